@@ -1,0 +1,73 @@
+// brakmoor: the game's command line.
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "app/brakmoor/DemoScene.h"
+#include "platform/core/App.h"
+
+namespace {
+
+struct PlayOptions {
+    bool headless = true;
+    int frames = 0;  // 0: until the game quits
+    double dt = 1.0 / 60.0;
+    std::string profile;
+    std::uint64_t seed = 1;
+    bool realtime = false;
+};
+
+int play(const PlayOptions& o) {
+    bm::AppOptions ao;
+    ao.name = "brakmoor";
+    ao.headless = o.headless;
+    ao.seed = o.seed;
+    if (!o.profile.empty()) ao.profileDir = std::filesystem::path(o.profile);
+    bm::App app(ao);
+    app.log().setEchoLevel(bm::LogLevel::Warning);
+    bm::registerDemoScenes(app, std::cout);
+    std::cout << "brakmoor: running the demo scene headless (frame step " << o.dt << " s)\n";
+    app.LoadSceneNow(0);
+    const auto step = std::chrono::duration<double>(o.dt);
+    for (int i = 0; (o.frames == 0 || i < o.frames) && !app.quitRequested(); ++i) {
+        auto began = std::chrono::steady_clock::now();
+        app.frame(static_cast<float>(o.dt));
+        if (o.realtime) std::this_thread::sleep_until(began + step);
+        if (o.frames == 0 && i > 1000000) break;  // a demo never needs this long
+    }
+    std::cout << "brakmoor: stopped after " << app.time().frameCount << " frames, " << app.time().time << " game seconds\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Brakmoor: an online first-person shooter"};
+    cli.require_subcommand(1);
+
+    PlayOptions po;
+    auto* playCmd = cli.add_subcommand("play", "Run the game (headless: the engine demo scene)");
+    playCmd->add_flag("--headless", po.headless, "Run without a window");
+    playCmd->add_option("--frames", po.frames, "Stop after this many frames (0: until the game quits)")->check(CLI::Range(0, 100000000));
+    playCmd->add_option("--dt", po.dt, "Seconds per frame")->check(CLI::Range(0.001, 0.5));
+    playCmd->add_option("--profile", po.profile, "Profile directory (default: $XDG_DATA_HOME/brakmoor)");
+    playCmd->add_option("--seed", po.seed, "Seed of the random source");
+    playCmd->add_flag("--realtime", po.realtime, "Pace frames in real time");
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        cli.exit(e);
+        return 2;
+    }
+    if (*playCmd) return play(po);
+    return 2;
+}

@@ -1,0 +1,529 @@
+#include "platform/core/App.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/gui/Gui.h"
+#include "platform/input/Input.h"
+#include "platform/store/CheatDetector.h"
+#include "platform/store/PlainStore.h"
+#include "platform/store/PreferenceDatabase.h"
+#include "platform/store/SecureStore.h"
+
+namespace bm {
+
+namespace detail {
+
+class RefFixups {
+public:
+    std::unordered_map<const Object*, Object*> copies;
+    std::vector<std::pair<void*, void (*)(void*, RefFixups*)>> refs;
+};
+
+namespace {
+thread_local RefFixups* tCurrentFixups = nullptr;
+}
+
+RefFixups* currentRefFixups() { return tCurrentFixups; }
+void recordRefFixup(RefFixups* fixups, void* ref, void (*fix)(void*, RefFixups*)) { fixups->refs.emplace_back(ref, fix); }
+Object* lookupClone(RefFixups* fixups, const Object* original) {
+    auto it = fixups->copies.find(original);
+    return it == fixups->copies.end() ? nullptr : it->second;
+}
+
+}  // namespace detail
+
+namespace {
+constexpr double kTimeEpsilon = 1e-6;
+}
+
+App::App(AppOptions options)
+    : options_(std::move(options)),
+      random_(options_.seed),
+      input_(std::make_unique<Input>()),
+      routines_(log_) {
+    screen_.width = options_.screenWidth;
+    screen_.height = options_.screenHeight;
+    input_->pushScreenSize(screen_.width, screen_.height);
+    gui_ = std::make_unique<Gui>(*input_);
+    if (options_.echoLog) log_.setEcho(true);
+    if (options_.profileDir) profileDir_ = *options_.profileDir;
+}
+
+App::~App() {
+    // Tear down in a defined order: routines first (their frames may hold Refs and values of
+    // components), then the objects with their OnDisable/OnDestroy hooks, then the stores.
+    routines_.stopEverything();
+    auto roots = roots_;
+    suppressLifecycle_ = false;
+    for (auto& r : roots) destroyNow(*r);
+    compactComponents();
+    systems_.clear();
+    if (database_) flushStores();
+}
+
+// --- stores ---
+
+const std::filesystem::path& App::profileDir() {
+    if (!profileDir_) profileDir_ = PreferenceDatabase::resolveProfileDir(std::nullopt);
+    return *profileDir_;
+}
+
+PlainStore& App::plainStore() {
+    if (!plain_) {
+        if (!database_) database_ = std::make_unique<PreferenceDatabase>(profileDir(), log_);
+        plain_ = std::make_unique<PlainStore>(*database_);
+    }
+    return *plain_;
+}
+
+SecureStore& App::secureStore() {
+    if (!secure_) {
+        if (!database_) database_ = std::make_unique<PreferenceDatabase>(profileDir(), log_);
+        secure_ = std::make_unique<SecureStore>(*database_);
+    }
+    return *secure_;
+}
+
+CheatDetector& App::cheatDetector() {
+    if (!cheat_) cheat_ = std::make_unique<CheatDetector>(&log_);
+    return *cheat_;
+}
+
+void App::flushStores() {
+    if (plain_) plain_->Save();
+    if (secure_) secure_->Save();
+}
+
+// --- frame loop ---
+
+void App::frames(int count, float dt) {
+    for (int i = 0; i < count; ++i) frame(dt);
+}
+
+void App::frame(float dt) {
+    // 1. clock and input
+    dt = std::clamp(dt, 0.0f, time_.maximumDeltaTime);
+    time_.unscaledDeltaTime = dt;
+    time_.unscaledTime += dt;
+    time_.deltaTime = dt * std::max(0.0f, time_.timeScale);
+    time_.time += time_.deltaTime;
+    ++time_.frameCount;
+    routines_.setClock(time_.time, time_.frameCount);
+    input_->beginFrame(dt);
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->beginFrame(*this);
+
+    // 2. fixed steps
+    runStarts();
+    fixedAccumulator_ += time_.deltaTime;
+    const float fixedDt = std::max(time_.fixedDeltaTime, 1e-4f);
+    float frameDelta = time_.deltaTime;
+    while (fixedAccumulator_ + kTimeEpsilon >= fixedDt) {
+        fixedAccumulator_ -= fixedDt;
+        time_.fixedTime += fixedDt;
+        time_.inFixedStep = true;
+        time_.deltaTime = fixedDt;
+        const std::size_t n = components_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c->started_ && c->liveEnabled_ && (c->hooks_ & Component::HookFixedUpdate) && !c->isDestroyed()) c->FixedUpdate();
+        }
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(*this, fixedDt);
+        routines_.runFixedStep();
+        time_.inFixedStep = false;
+        time_.deltaTime = frameDelta;
+    }
+    if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
+
+    // 3. Start, then Update
+    runStarts();
+    {
+        const std::size_t n = components_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c->started_ && c->liveEnabled_ && (c->hooks_ & Component::HookUpdate) && !c->isDestroyed()) c->Update();
+        }
+    }
+
+    // 4. routines and invokes
+    routines_.runDue();
+
+    // 5. LateUpdate
+    {
+        const std::size_t n = components_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c->started_ && c->liveEnabled_ && (c->hooks_ & Component::HookLateUpdate) && !c->isDestroyed()) c->LateUpdate();
+        }
+    }
+
+    // 6. the 3D view
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->render(*this);
+
+    // 7. GUI
+    guiPasses();
+
+    // 8. end of frame
+    routines_.runEndOfFrame();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->endFrame(*this);
+
+    // 9. destructions and scene loads
+    processDestroys();
+    if (pendingLoad_ && time_.frameCount >= pendingLoad_->notBeforeFrame) {
+        PendingLoad load = std::move(*pendingLoad_);
+        pendingLoad_.reset();
+        buildScene(*load.scene);
+        if (load.operation) load.operation->finish();
+    } else if (pendingLoad_ && pendingLoad_->operation) {
+        pendingLoad_->operation->setProgress(0.5f);
+    }
+}
+
+void App::runStarts() {
+    if (toStart_.empty()) return;
+    // Start may create components; those start in the next pass.
+    auto batch = std::move(toStart_);
+    toStart_.clear();
+    for (Component* c : batch) {
+        if (c->isDestroyed() || c->started_) continue;
+        if (!c->liveEnabled_) continue;  // re-queued when it becomes enabled again
+        c->started_ = true;
+        c->Start();
+    }
+}
+
+void App::guiPasses() {
+    // Components drawn in order of GUI depth, highest first, creation order among equals.
+    std::vector<Component*> drawers;
+    for (Component* c : components_)
+        if (c->started_ && c->liveEnabled_ && (c->hooks_ & Component::HookOnGUI) && !c->isDestroyed()) drawers.push_back(c);
+    std::stable_sort(drawers.begin(), drawers.end(), [](Component* a, Component* b) { return a->guiDepth_ > b->guiDepth_; });
+    gui_->beginFrame();
+    for (EventType pass : {EventType::Layout, EventType::Repaint}) {
+        gui_->beginPass(pass);
+        for (Component* c : drawers) {
+            if (c->isDestroyed() || !c->liveEnabled_ || !(c->hooks_ & Component::HookOnGUI)) continue;
+            gui_->beginCall(c->guiDepth_);
+            c->OnGUI();
+            c->guiDepth_ = gui_->endCall();
+        }
+        gui_->endPass();
+    }
+}
+
+// --- objects ---
+
+void App::registerComponent(Component& c) {
+    c.order_ = ++componentOrder_;
+    components_.push_back(&c);
+}
+
+void App::componentBecameLive(Component& c) {
+    c.liveEnabled_ = true;
+    if (!c.started_) toStart_.push_back(&c);
+    c.OnEnable();
+}
+
+GameObject& App::createObject(std::string name, GameObject* parent) {
+    auto obj = std::make_shared<GameObject>(*this, std::move(name));
+    GameObject& ref = *obj;
+    if (parent && !parent->isDestroyed()) {
+        obj->parent_ = parent;
+        parent->children_.push_back(std::move(obj));
+        ref.activeInHierarchy_ = parent->activeInHierarchy_;
+    } else {
+        roots_.push_back(std::move(obj));
+    }
+    return ref;
+}
+
+void App::detach(GameObject& object) {
+    auto& list = object.parent_ ? object.parent_->children_ : roots_;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == &object) {
+            graveyard_.push_back(*it);
+            list.erase(it);
+            break;
+        }
+}
+
+void App::reparent(GameObject& object, GameObject* parent, bool worldPositionStays) {
+    if (object.isDestroyed() || parent == object.parent_) return;
+    for (GameObject* p = parent; p; p = p->parent_)
+        if (p == &object) {
+            log_.error("cannot make " + object.name() + " a child of its own descendant");
+            return;
+        }
+    Vector3 pos = object.transform().position();
+    Quaternion rot = object.transform().rotation();
+    auto& from = object.parent_ ? object.parent_->children_ : roots_;
+    std::shared_ptr<GameObject> keep;
+    for (auto it = from.begin(); it != from.end(); ++it)
+        if (it->get() == &object) {
+            keep = *it;
+            from.erase(it);
+            break;
+        }
+    if (!keep) return;
+    object.parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(keep);
+        object.survives_ = false;
+    } else {
+        roots_.push_back(keep);
+    }
+    if (worldPositionStays) object.transform().SetPositionAndRotation(pos, rot);
+    object.refreshActive(parent ? parent->activeInHierarchy_ : true);
+}
+
+void App::Destroy(GameObject& object, double delay) {
+    object.pendingDestroy_ = object.pendingDestroy_ || delay <= 0;
+    destroys_.push_back(PendingDestroy{object.weak_from_this(), time_.time + std::max(0.0, delay), time_.frameCount});
+}
+
+void App::Destroy(Component& component, double delay) {
+    if (delay <= 0) component.pendingDestroy_ = true;
+    destroys_.push_back(PendingDestroy{component.weak_from_this(), time_.time + std::max(0.0, delay), time_.frameCount});
+}
+
+void App::DontDestroyOnLoad(GameObject& object) {
+    GameObject& r = object.root();
+    r.survives_ = true;
+}
+
+void App::processDestroys() {
+    if (!destroys_.empty()) {
+        // Handlers of OnDestroy may request more destructions; those due now happen in this pass.
+        for (std::size_t i = 0; i < destroys_.size(); ++i) {
+            if (destroys_[i].at > time_.time + kTimeEpsilon) continue;
+            auto target = destroys_[i].target.lock();
+            destroys_[i].target.reset();
+            if (!target || target->isDestroyed()) continue;
+            if (auto* g = dynamic_cast<GameObject*>(target.get())) destroyNow(*g);
+            else if (auto* c = dynamic_cast<Component*>(target.get())) destroyComponentNow(*c);
+        }
+        std::erase_if(destroys_, [](const PendingDestroy& d) { return d.target.expired(); });
+    }
+    compactComponents();
+}
+
+void App::destroyComponentNow(Component& c) {
+    if (c.isDestroyed()) return;
+    auto keep = c.shared_from_this();
+    c.pendingDestroy_ = true;
+    if (c.liveEnabled_) {
+        c.liveEnabled_ = false;
+        c.OnDisable();
+    }
+    routines_.stopAll(c);
+    routines_.cancelInvokes(c);
+    if (c.awoken_) c.OnDestroy();
+    c.markDestroyed();
+    GameObject& g = *c.owner_;
+    for (std::size_t i = 0; i < g.components_.size(); ++i)
+        if (g.components_[i].get() == &c) {
+            graveyard_.push_back(g.components_[i]);
+            g.components_.erase(g.components_.begin() + static_cast<std::ptrdiff_t>(i));
+            g.cloners_.erase(g.cloners_.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    componentsDirty_ = true;
+}
+
+void App::destroyNow(GameObject& object) {
+    if (object.isDestroyed()) return;
+    auto keep = object.shared_from_this();
+    object.pendingDestroy_ = true;
+    auto kids = object.children_;
+    for (auto& child : kids) destroyNow(*child);
+    for (auto& c : object.components_) {
+        if (c->isDestroyed()) continue;
+        if (c->liveEnabled_) {
+            c->liveEnabled_ = false;
+            c->OnDisable();
+        }
+        routines_.stopAll(*c);
+        routines_.cancelInvokes(*c);
+        if (c->awoken_) c->OnDestroy();
+        c->markDestroyed();
+    }
+    object.markDestroyed();
+    detach(object);
+    componentsDirty_ = true;
+}
+
+void App::compactComponents() {
+    if (componentsDirty_) {
+        std::erase_if(components_, [](Component* c) { return c->isDestroyed(); });
+        std::erase_if(toStart_, [](Component* c) { return c->isDestroyed(); });
+        componentsDirty_ = false;
+    }
+    // Only now, with no raw pointer left to them, may destroyed objects be freed.
+    graveyard_.clear();
+}
+
+GameObject& App::Instantiate(const GameObject& original, GameObject* parent) {
+    detail::RefFixups fixups;
+    auto* previous = detail::tCurrentFixups;
+    bool previousSuppress = suppressLifecycle_;
+    detail::tCurrentFixups = &fixups;
+    suppressLifecycle_ = true;
+
+    std::function<GameObject&(const GameObject&, GameObject*)> copyTree = [&](const GameObject& src, GameObject* into) -> GameObject& {
+        GameObject& g = createObject(src.name_, into);
+        g.tag_ = src.tag_;
+        g.layer_ = src.layer_;
+        g.activeSelf_ = src.activeSelf_;
+        g.activeInHierarchy_ = false;  // activated below, once the copy is complete
+        g.transform_.localPosition = src.transform_.localPosition;
+        g.transform_.localRotation = src.transform_.localRotation;
+        g.transform_.localScale = src.transform_.localScale;
+        fixups.copies[&src] = &g;
+        for (std::size_t i = 0; i < src.components_.size(); ++i) {
+            const auto& comp = src.components_[i];
+            if (comp->isDestroyed()) continue;
+            if (!src.cloners_[i]) {
+                log_.error("cannot copy a component of " + src.name_ + ": its type is not copyable");
+                continue;
+            }
+            auto copy = src.cloners_[i](*comp);
+            fixups.copies[comp.get()] = copy.get();
+            g.attach(std::move(copy), src.cloners_[i]);
+        }
+        for (auto& child : src.children_)
+            if (!child->isDestroyed()) copyTree(*child, &g);
+        return g;
+    };
+    GameObject& root = copyTree(original, parent);
+
+    detail::tCurrentFixups = previous;
+    suppressLifecycle_ = previousSuppress;
+    for (auto& [ref, fix] : fixups.refs) fix(ref, &fixups);
+
+    root.activeInHierarchy_ = false;
+    // Every object of the copy starts inactive; refreshing from the root runs Awake/OnEnable.
+    root.visitMutable([](GameObject& g) {
+        g.activeInHierarchy_ = false;
+        return true;
+    });
+    root.refreshActive(parent ? parent->activeInHierarchy_ : true);
+    return root;
+}
+
+GameObject& App::Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation) {
+    GameObject& g = Instantiate(original, nullptr);
+    g.transform().SetPositionAndRotation(position, rotation);
+    return g;
+}
+
+GameObject* App::InstantiateTemplate(std::string_view name, const Vector3& position, const Quaternion& rotation) {
+    const TemplateBuilder* build = templates_.find(name);
+    if (!build) {
+        log_.error("no object template named \"" + std::string(name) + "\"");
+        return nullptr;
+    }
+    GameObject& g = (*build)(*this);
+    g.transform().SetPositionAndRotation(position, rotation);
+    return &g;
+}
+
+void App::forEachObject(const std::function<bool(GameObject&)>& fn) const {
+    auto roots = roots_;
+    for (auto& r : roots) r->visitMutable(fn);
+}
+
+GameObject* App::Find(std::string_view name) const {
+    GameObject* found = nullptr;
+    forEachObject([&](GameObject& g) {
+        if (found || !g.activeInHierarchy()) return false;
+        if (g.name() == name && !g.pendingDestroy_) found = &g;
+        return !found;
+    });
+    return found;
+}
+
+GameObject* App::FindWithTag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    forEachObject([&](GameObject& g) {
+        if (found || !g.activeInHierarchy()) return false;
+        if (g.tag() == tag && !g.pendingDestroy_) found = &g;
+        return !found;
+    });
+    return found;
+}
+
+std::vector<GameObject*> App::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    forEachObject([&](GameObject& g) {
+        if (!g.activeInHierarchy()) return false;
+        if (g.tag() == tag && !g.pendingDestroy_) out.push_back(&g);
+        return true;
+    });
+    return out;
+}
+
+// --- scenes ---
+
+bool App::LoadScene(int buildIndex) {
+    const SceneInfo* s = scenes_.find(buildIndex);
+    if (!s) {
+        log_.error("no scene with build index " + std::to_string(buildIndex));
+        return false;
+    }
+    pendingLoad_ = PendingLoad{s, std::nullopt, time_.frameCount};
+    return true;
+}
+
+bool App::LoadScene(std::string_view name) {
+    const SceneInfo* s = scenes_.find(name);
+    if (!s) {
+        log_.error("no scene named \"" + std::string(name) + "\"");
+        return false;
+    }
+    pendingLoad_ = PendingLoad{s, std::nullopt, time_.frameCount};
+    return true;
+}
+
+AsyncOperation App::LoadSceneAsync(int buildIndex) {
+    AsyncOperation op;
+    if (const SceneInfo* s = scenes_.find(buildIndex)) pendingLoad_ = PendingLoad{s, op, time_.frameCount + 1};
+    else {
+        log_.error("no scene with build index " + std::to_string(buildIndex));
+        op.finish();
+    }
+    return op;
+}
+
+AsyncOperation App::LoadSceneAsync(std::string_view name) {
+    AsyncOperation op;
+    if (const SceneInfo* s = scenes_.find(name)) pendingLoad_ = PendingLoad{s, op, time_.frameCount + 1};
+    else {
+        log_.error("no scene named \"" + std::string(name) + "\"");
+        op.finish();
+    }
+    return op;
+}
+
+void App::LoadSceneNow(int buildIndex) {
+    if (const SceneInfo* s = scenes_.find(buildIndex)) buildScene(*s);
+    else log_.error("no scene with build index " + std::to_string(buildIndex));
+}
+
+void App::LoadSceneNow(std::string_view name) {
+    if (const SceneInfo* s = scenes_.find(name)) buildScene(*s);
+    else log_.error("no scene named \"" + std::string(name) + "\"");
+}
+
+void App::buildScene(const SceneInfo& info) {
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloading(*this);
+    auto roots = roots_;
+    for (auto& r : roots)
+        if (!r->survives_) destroyNow(*r);
+    compactComponents();
+    sceneName_ = info.name;
+    sceneIndex_ = info.buildIndex;
+    if (info.build) info.build(*this);
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneLoaded(*this);
+}
+
+}  // namespace bm

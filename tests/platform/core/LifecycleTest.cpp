@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/TestApp.h"
+
+namespace bm {
+namespace {
+
+using test::HookRecorder;
+
+struct LifecycleFixture : ::testing::Test {
+    test::TempDir dir;
+    std::vector<std::string> out;  // before the App: its teardown still records hooks
+    App app{test::testOptions(dir.path())};
+    std::vector<std::string> take() { return std::exchange(out, {}); }
+    // Most tests here look at per-frame hooks only; the fixed step has its own tests.
+    LifecycleFixture() { app.time().fixedDeltaTime = 100; }
+};
+
+TEST_F(LifecycleFixture, AwakeAndOnEnableAtCreationStartBeforeTheFirstStep) {
+    app.time().fixedDeltaTime = 0.02f;
+    GameObject& g = app.createObject("a");
+    g.AddComponent<HookRecorder>(&out, "a");
+    EXPECT_EQ(take(), (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    app.frame(0.02f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    app.frame(0.01f);  // no fixed step this frame, and Start only once
+    EXPECT_EQ(take(), (std::vector<std::string>{"a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(LifecycleFixture, AComponentAddedDuringUpdateStartsInTheNextFrame) {
+    struct Spawner : Component {
+        std::vector<std::string>* out;
+        bool done = false;
+        void Update() override {
+            if (done) return;
+            done = true;
+            app().createObject("late").AddComponent<HookRecorder>(out, "late");
+        }
+    };
+    auto& s = app.createObject("s").AddComponent<Spawner>();
+    s.out = &out;
+    app.frame(0.01f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
+    app.frame(0.01f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+TEST_F(LifecycleFixture, InactiveParentDeactivatesTheSubtreeAndHooksFollowTheEffectiveState) {
+    GameObject& parent = app.createObject("p");
+    GameObject& child = app.createObject("c", &parent);
+    GameObject& grandchild = app.createObject("g", &child);
+    parent.AddComponent<HookRecorder>(&out, "p");
+    child.AddComponent<HookRecorder>(&out, "c");
+    grandchild.AddComponent<HookRecorder>(&out, "g");
+    app.frame(0.01f);
+    take();
+
+    parent.SetActive(false);
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+    EXPECT_EQ(take(), (std::vector<std::string>{"p.OnDisable", "c.OnDisable", "g.OnDisable"}));
+    app.frame(0.01f);
+    EXPECT_TRUE(take().empty());  // nothing of the subtree runs
+
+    child.SetActive(false);  // no change of the effective state: no hooks
+    EXPECT_TRUE(take().empty());
+    parent.SetActive(true);
+    EXPECT_EQ(take(), (std::vector<std::string>{"p.OnEnable"}));
+    child.SetActive(true);
+    EXPECT_EQ(take(), (std::vector<std::string>{"c.OnEnable", "g.OnEnable"}));
+}
+
+TEST_F(LifecycleFixture, ComponentsOfAnInactiveObjectAwakeWhenItIsFirstActivated) {
+    GameObject& g = app.createObject("g");
+    g.SetActive(false);
+    g.AddComponent<HookRecorder>(&out, "g");
+    EXPECT_TRUE(take().empty());
+    app.frame(0.01f);
+    EXPECT_TRUE(take().empty());
+    g.SetActive(true);
+    EXPECT_EQ(take(), (std::vector<std::string>{"g.Awake", "g.OnEnable"}));
+    app.frame(0.01f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"g.Start", "g.Update", "g.LateUpdate"}));
+}
+
+TEST_F(LifecycleFixture, DisablingAComponentBeforeItsStartDefersStart) {
+    GameObject& g = app.createObject("g");
+    auto& r = g.AddComponent<HookRecorder>(&out, "g");
+    r.setEnabled(false);
+    app.frame(0.01f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"g.Awake", "g.OnEnable", "g.OnDisable"}));
+    r.setEnabled(true);
+    app.frame(0.01f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"g.OnEnable", "g.Start", "g.Update", "g.LateUpdate"}));
+}
+
+TEST_F(LifecycleFixture, DelayedDestructionTakesEffectAtTheEndOfTheDueFrame) {
+    GameObject& g = app.createObject("victim");
+    GameObject& child = app.createObject("child", &g);
+    child.AddComponent<HookRecorder>(&out, "child");
+    Ref<GameObject> ref(g);
+    Ref<GameObject> childRef(child);
+    app.frame(0.1f);
+    take();
+    app.Destroy(g, 0.2);
+    app.frame(0.1f);
+    EXPECT_TRUE(ref);
+    take();
+    app.frame(0.1f);  // 0.2 s later: gone at the end of this frame
+    auto hooks = take();
+    EXPECT_EQ(hooks.back(), "child.OnDestroy");
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childRef);
+    EXPECT_EQ(app.Find("victim"), nullptr);
+    EXPECT_EQ(app.componentCount(), 0u);
+}
+
+TEST_F(LifecycleFixture, ImmediateDestructionKeepsTheObjectUntilTheEndOfTheFrame) {
+    struct Killer : Component {
+        Ref<GameObject> target;
+        bool sawIt = false;
+        void Update() override {
+            if (!target) return;
+            app().Destroy(*target);
+            sawIt = static_cast<bool>(target);
+        }
+    };
+    GameObject& victim = app.createObject("victim");
+    auto& k = app.createObject("k").AddComponent<Killer>();
+    k.target = victim;
+    app.frame(0.1f);
+    EXPECT_TRUE(k.sawIt);
+    EXPECT_FALSE(k.target);
+}
+
+TEST_F(LifecycleFixture, DestroyingOneComponentLeavesTheObject) {
+    GameObject& g = app.createObject("g");
+    auto& a = g.AddComponent<HookRecorder>(&out, "a");
+    g.AddComponent<HookRecorder>(&out, "b");
+    Ref<Component> ra(a);
+    app.frame(0.1f);
+    take();
+    app.Destroy(a);
+    app.frame(0.1f);
+    EXPECT_FALSE(ra);
+    EXPECT_EQ(g.components().size(), 1u);
+    auto hooks = take();
+    EXPECT_EQ(hooks, (std::vector<std::string>{"a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
+}
+
+TEST_F(LifecycleFixture, Lookups) {
+    struct Marker : Component {};
+    struct Other : Component {};
+    GameObject& root = app.createObject("Player");
+    GameObject& body = app.createObject("Body", &root);
+    GameObject& hidden = app.createObject("Hidden", &root);
+    hidden.SetActive(false);
+    body.setTag("Remote");
+    auto& m = body.AddComponent<Marker>();
+    auto& hiddenOther = hidden.AddComponent<Other>();
+    EXPECT_EQ(root.GetComponentInChildren<Marker>(), &m);
+    EXPECT_EQ(root.GetComponentInChildren<Other>(), nullptr);
+    EXPECT_EQ(root.GetComponentInChildren<Other>(true), &hiddenOther);
+    EXPECT_EQ(m.GetComponentInParent<Marker>(), &m);
+    EXPECT_EQ(app.FindWithTag("Remote"), &body);
+    EXPECT_EQ(app.Find("Body"), &body);
+    EXPECT_EQ(app.Find("Hidden"), nullptr);  // inactive objects are not found by name
+    EXPECT_EQ(app.FindObjectOfType<Marker>(), &m);
+    EXPECT_EQ(app.FindObjectsOfType<Other>().size(), 0u);
+    EXPECT_EQ(root.transform().Find("Body"), &body.transform());
+    EXPECT_EQ(root.transform().Find("Nope/Body"), nullptr);
+}
+
+TEST_F(LifecycleFixture, ReparentingKeepsTheWorldPoseAndFollowsTheNewParentsActiveState) {
+    GameObject& a = app.createObject("a");
+    GameObject& b = app.createObject("b");
+    a.transform().setPosition({1, 2, 3});
+    b.transform().setPosition({10, 0, 0});
+    b.transform().setRotation(Quaternion::Euler(0, 90, 0));
+    a.transform().SetParent(&b.transform());
+    EXPECT_EQ(a.parent(), &b);
+    EXPECT_TRUE(a.transform().position() == Vector3(1, 2, 3));
+    b.SetActive(false);
+    EXPECT_FALSE(a.activeInHierarchy());
+    a.transform().SetParent(nullptr);
+    EXPECT_TRUE(a.activeInHierarchy());
+    // A parent may not become its own descendant.
+    b.SetActive(true);
+    a.transform().SetParent(&b.transform());
+    b.transform().SetParent(&a.transform());
+    EXPECT_EQ(b.parent(), nullptr);
+    EXPECT_TRUE(app.log().contains(LogLevel::Error, "own descendant"));
+}
+
+TEST_F(LifecycleFixture, PerAppStateIsSeparateForEachApp) {
+    struct Flags {
+        bool exp100 = false;
+    };
+    test::TempDir other;
+    App second(test::testOptions(other.path()));
+    app.state<Flags>().exp100 = true;
+    EXPECT_TRUE(app.state<Flags>().exp100);
+    EXPECT_FALSE(second.state<Flags>().exp100);
+}
+
+}  // namespace
+}  // namespace bm
