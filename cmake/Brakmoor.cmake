@@ -64,6 +64,7 @@ function(bm_fuzz name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY BM_FUZZ_TARGETS ${name})
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt.

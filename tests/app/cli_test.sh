@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Checks brakmoor's command line: --help lists the subcommands, unknown options and bad values are
+# clear errors with exit code 2, and the headless demo runs to its end.
+set -u
+bin="$1"
+profile="$(mktemp -d)"
+trap 'rm -rf "$profile"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+out="$("$bin" --help 2>&1)"; rc=$?
+[ $rc -eq 0 ] || fail "--help exit code $rc"
+grep -q "play" <<<"$out" || fail "--help does not list play"
+
+expect_usage_error() {
+  local out rc
+  out="$("$bin" "$@" 2>&1)"; rc=$?
+  [ $rc -eq 2 ] || fail "'$*' exit code $rc, wanted 2"
+  [ -n "$out" ] || fail "'$*' printed no error"
+}
+expect_usage_error
+expect_usage_error --bogus
+expect_usage_error play --bogus
+expect_usage_error play --frames -3
+expect_usage_error play --frames many
+expect_usage_error play --dt 5
+expect_usage_error fly
+
+out="$("$bin" play --headless --frames 900 --profile "$profile" 2>&1)"; rc=$?
+[ $rc -eq 0 ] || fail "headless demo exit code $rc: $out"
+grep -q "Crate is gone" <<<"$out" || fail "the demo did not run its script: $out"
+grep -q "demo finished" <<<"$out" || fail "the demo did not finish: $out"
+echo "ok"
