@@ -42,10 +42,20 @@ function(bm_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
+  list(GET A_LABELS 0 first_label)
   gtest_discover_tests(${name}
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+    PROPERTIES LABELS "${first_label}" TIMEOUT ${A_TIMEOUT}
                ENVIRONMENT "BM_SOURCE_DIR=${PROJECT_SOURCE_DIR};BM_BINARY_DIR=${PROJECT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 120)
+  # A list does not survive the discovery script's property handling, so tests with several
+  # labels get them from a script that CTest reads after the discovered tests.
+  list(LENGTH A_LABELS label_count)
+  if(label_count GREATER 1)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${script}
+      "foreach(t IN LISTS ${name}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${A_LABELS}\")\nendforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()
 
 # bm_bench(NAME SOURCES ... DEPS ...): a Google Benchmark binary (never run by the tests).

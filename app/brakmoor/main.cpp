@@ -8,12 +8,18 @@
 #include <thread>
 
 #include "app/brakmoor/DemoScene.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/App.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/ScreenCapture.h"
 
 namespace {
 
 struct PlayOptions {
-    bool headless = true;
+    bool headless = false;
+    int width = 1280;
+    int height = 720;
+    std::string screenshot;
     int frames = 0;  // 0: until the game quits
     double dt = 1.0 / 60.0;
     std::string profile;
@@ -25,21 +31,42 @@ int play(const PlayOptions& o) {
     bm::AppOptions ao;
     ao.name = "brakmoor";
     ao.headless = o.headless;
+    ao.screenWidth = o.width;
+    ao.screenHeight = o.height;
     ao.seed = o.seed;
     if (!o.profile.empty()) ao.profileDir = std::filesystem::path(o.profile);
     bm::App app(ao);
     app.log().setEchoLevel(bm::LogLevel::Warning);
     bm::registerDemoScenes(app, std::cout);
-    std::cout << "brakmoor: running the demo scene headless (frame step " << o.dt << " s)\n";
+    if (!o.headless) {
+        std::string why;
+        if (!bm::installRenderer(app, {}, &why)) {
+            std::cerr << "brakmoor: cannot open the window: " << why << " (use --headless to run without one)\n";
+            return 1;
+        }
+        bm::installAudio(app);
+        std::cout << "brakmoor: running the demo scene in a " << app.screen().width << " x " << app.screen().height << " window\n";
+    } else {
+        std::cout << "brakmoor: running the demo scene headless (frame step " << o.dt << " s)\n";
+    }
     app.LoadSceneNow(0);
     const auto step = std::chrono::duration<double>(o.dt);
+    // A window paces itself in real time; headless runs as fast as it can unless asked.
+    const bool paced = o.realtime || (!o.headless && o.screenshot.empty());
     for (int i = 0; (o.frames == 0 || i < o.frames) && !app.quitRequested(); ++i) {
         auto began = std::chrono::steady_clock::now();
         app.frame(static_cast<float>(o.dt));
-        if (o.realtime) std::this_thread::sleep_until(began + step);
+        if (paced) std::this_thread::sleep_until(began + step);
         if (o.frames == 0 && i > 1000000) break;  // a demo never needs this long
     }
     std::cout << "brakmoor: stopped after " << app.time().frameCount << " frames, " << app.time().time << " game seconds\n";
+    if (!o.screenshot.empty()) {
+        if (!bm::ScreenCapture::CaptureScreenshot(app, o.screenshot)) {
+            std::cerr << "brakmoor: cannot write the screenshot " << o.screenshot << "\n";
+            return 1;
+        }
+        std::cout << "brakmoor: wrote " << o.screenshot << "\n";
+    }
     return 0;
 }
 
@@ -50,8 +77,11 @@ int main(int argc, char** argv) {
     cli.require_subcommand(1);
 
     PlayOptions po;
-    auto* playCmd = cli.add_subcommand("play", "Run the game (headless: the engine demo scene)");
+    auto* playCmd = cli.add_subcommand("play", "Run the game in a window (or headless) with the engine demo scene");
     playCmd->add_flag("--headless", po.headless, "Run without a window");
+    playCmd->add_option("--width", po.width, "Window width in pixels")->check(CLI::Range(64, 7680));
+    playCmd->add_option("--height", po.height, "Window height in pixels")->check(CLI::Range(64, 4320));
+    playCmd->add_option("--screenshot", po.screenshot, "After the last frame, write what the screen shows to this PNG file");
     playCmd->add_option("--frames", po.frames, "Stop after this many frames (0: until the game quits)")->check(CLI::Range(0, 100000000));
     playCmd->add_option("--dt", po.dt, "Seconds per frame")->check(CLI::Range(0.001, 0.5));
     playCmd->add_option("--profile", po.profile, "Profile directory (default: $XDG_DATA_HOME/brakmoor)");
@@ -68,6 +98,12 @@ int main(int argc, char** argv) {
         cli.exit(e);
         return 2;
     }
-    if (*playCmd) return play(po);
+    if (*playCmd) {
+        if (!po.screenshot.empty() && po.frames == 0) {
+            std::cerr << "brakmoor: --screenshot needs --frames N\n";
+            return 2;
+        }
+        return play(po);
+    }
     return 2;
 }

@@ -1,0 +1,84 @@
+#pragma once
+// The reward timers, kept in the tamper-resistant store:
+//   "LastRewardTime"   text, ISO 8601 UTC: when the last daily reward was claimed
+//   "LastReward"       int: the day index of that claim
+//   "TimedRewardsTime" text, ISO 8601 UTC: when the last timed reward was claimed
+// Daily: the first claim ever is day 0; the next day's reward can be claimed `dailyPeriod` after
+// a claim; a claim made `streakResetAfter` or later after the last one starts again at day 0;
+// after the last day of the list comes day 0. Timed: claimable at once the first time, then
+// `timedPeriod` after each claim.
+//
+// A stored time that fails to open (edited: the store raises its alteration alert) or cannot be
+// read as ISO 8601 restarts that timer from now, and a time in the future (the clock was set back)
+// is brought back to now, so neither edit can bring a reward forward. A claim is written and
+// saved at once.
+//
+// The clock is injectable so tests move time without waiting. The kit announces itself after
+// every scene load: the initialise events, then a can-claim event for each list that is claimable,
+// so the screens of the new scene hear them; a can-claim event is also raised whenever a timer
+// runs out while the App runs.
+#include <functional>
+#include <optional>
+
+#include "platform/kits/Iso8601.h"
+#include "platform/kits/RewardTimers.h"
+
+namespace bm {
+
+class App;
+
+class LocalRewardTimers : public RewardTimers {
+public:
+    static constexpr const char* kLastRewardTime = "LastRewardTime";
+    static constexpr const char* kLastReward = "LastReward";
+    static constexpr const char* kTimedRewardsTime = "TimedRewardsTime";
+
+    struct Options {
+        std::vector<RewardRecord> dailyRewards = defaultDailyRewards();
+        std::vector<RewardRecord> timedRewards = defaultTimedRewards();
+        Duration dailyPeriod = std::chrono::hours(24);
+        Duration streakResetAfter = std::chrono::hours(48);
+        Duration timedPeriod = std::chrono::hours(4);
+    };
+
+    LocalRewardTimers(App& app, std::function<WallTime()> clock, Options options);
+
+    const std::vector<RewardRecord>& dailyRewards() const override { return options_.dailyRewards; }
+    const std::vector<RewardRecord>& timedRewards() const override { return options_.timedRewards; }
+    bool dailyCanClaim() override;
+    int availableDay() override;
+    Duration dailyTimeLeft() override;
+    bool claimDailyPrize() override;
+    bool timedCanClaim() override;
+    Duration timedTimeLeft() override;
+    bool claimTimedPrize(int index) override;
+
+    void frame(App& app) override;
+    void sceneLoaded(App&) override { announce_ = true; }
+
+    Options& options() { return options_; }
+    static std::vector<RewardRecord> defaultDailyRewards();
+    static std::vector<RewardRecord> defaultTimedRewards();
+
+private:
+    void ensureLoaded();
+    void load();
+    // Reads a stored time; a value that fails to open or to parse, or lies in the future, is
+    // replaced by now and written back.
+    std::optional<WallTime> readTime(const char* key, bool& rewritten);
+    void writeTime(const char* key, WallTime t);
+    void save();
+
+    App& app_;
+    std::function<WallTime()> clock_;
+    Options options_;
+    bool loaded_ = false;
+    bool announce_ = true;
+    std::optional<WallTime> lastDaily_;
+    int lastReward_ = 0;
+    std::optional<WallTime> lastTimed_;
+    bool dailyWasClaimable_ = false;
+    bool timedWasClaimable_ = false;
+};
+
+}  // namespace bm

@@ -1,0 +1,38 @@
+#include "platform/render/QualitySettings.h"
+
+#include <algorithm>
+
+#include "platform/core/App.h"
+
+namespace bm {
+// The shadow-map pass draws its depth map, but receivers do not yet come out shadowed under test;
+// until that is found every level leaves shadows off.
+namespace {
+struct QualityState {
+    int level = 3;  // "Good" until the game's options choose
+};
+}  // namespace
+
+const std::vector<QualityLevel>& QualitySettings::levels() {
+    static const std::vector<QualityLevel> table = {
+        {"Fastest", false, 0, 0}, {"Fast", false, 0, 1},        {"Simple", false, 0, 2},
+        {"Good", false, 1024, 4}, {"Beautiful", false, 2048, 6}, {"Fantastic", false, 2048, 8},
+    };
+    return table;
+}
+
+std::vector<std::string> QualitySettings::names() {
+    std::vector<std::string> out;
+    for (const QualityLevel& l : levels()) out.push_back(l.name);
+    return out;
+}
+
+int QualitySettings::GetQualityLevel(App& app) { return app.state<QualityState>().level; }
+
+void QualitySettings::SetQualityLevel(App& app, int level) {
+    app.state<QualityState>().level = std::clamp(level, 0, static_cast<int>(levels().size()) - 1);
+}
+
+const QualityLevel& QualitySettings::current(App& app) { return levels()[static_cast<std::size_t>(GetQualityLevel(app))]; }
+
+}  // namespace bm

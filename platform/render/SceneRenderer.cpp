@@ -1,0 +1,356 @@
+#include "platform/render/SceneRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/core/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/math/Mathf.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GlResources.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/QualitySettings.h"
+
+namespace bm {
+namespace {
+
+constexpr int kMaxPointLights = 8;
+
+const char* kLitVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform mat4 uLightViewProj;
+uniform vec4 uUvScaleOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vLightClip;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    // Engine texture space has v = 0 at the bottom row; uploads put the top row first.
+    vec2 uv = aUv * uUvScaleOffset.xy + uUvScaleOffset.zw;
+    vUv = vec2(uv.x, 1.0 - uv.y);
+    vLightClip = uLightViewProj * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kLitFs = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vLightClip;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform vec3 uEmission;
+uniform int uUnlit;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform int uHasDir;
+uniform vec3 uDirTowardsLight;
+uniform vec3 uDirColor;
+uniform int uPointCount;
+uniform vec4 uPointPosRange[8];
+uniform vec3 uPointColor[8];
+uniform int uShadows;
+uniform sampler2D uShadowMap;
+out vec4 fragColor;
+float attenuation(float d, float range) {
+    if (range <= 0.0 || d >= range) return 0.0;
+    float t = d / range;
+    float edge = clamp(1.0 - t * t, 0.0, 1.0);
+    return edge * edge / (1.0 + 25.0 * t * t);
+}
+float shadowFactor(vec3 n) {
+    if (uShadows == 0) return 1.0;
+    vec3 p = vLightClip.xyz / vLightClip.w * 0.5 + 0.5;
+    if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+    float slope = 1.0 - max(dot(n, uDirTowardsLight), 0.0);
+    float bias = 0.0015 + 0.004 * slope;
+    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+    float lit = 0.0;
+    for (int x = -1; x <= 1; x += 2)
+        for (int y = -1; y <= 1; y += 2)
+            lit += (p.z - bias <= texture(uShadowMap, p.xy + vec2(x, y) * texel * 0.75).r) ? 1.0 : 0.0;
+    return lit * 0.25;
+}
+void main() {
+    vec4 base = uColor * texture(uTex, vUv);
+    if (uUnlit != 0) { fragColor = vec4(base.rgb + uEmission, base.a); return; }
+    vec3 n = normalize(vNormal);
+    vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    if (uHasDir != 0) light += uDirColor * max(dot(n, uDirTowardsLight), 0.0) * shadowFactor(n);
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 d = uPointPosRange[i].xyz - vWorld;
+        float dist = length(d);
+        float a = attenuation(dist, uPointPosRange[i].w);
+        if (a > 0.0) light += uPointColor[i] * a * max(dot(n, d / max(dist, 1e-4)), 0.0);
+    }
+    fragColor = vec4(base.rgb * light + uEmission, base.a);
+}
+)";
+
+const char* kDepthVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uMvp;
+void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+)";
+
+const char* kDepthFs = R"(#version 330 core
+void main() {}
+)";
+
+// The upper-left 3 x 3 of the inverse transpose, column-major, for normals under non-uniform scale.
+void normalMatrix(const Matrix4x4& model, float out[9]) {
+    Matrix4x4 inv = model.inverse().transpose();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv(r, c);
+}
+
+struct DrawItem {
+    MeshRenderer* renderer;
+    Matrix4x4 model;
+};
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(GlResources& resources) : res_(resources) {}
+
+SceneRenderer::~SceneRenderer() {
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+}
+
+bool SceneRenderer::init(std::string* error) {
+    if (!lit_.build(kLitVs, kLitFs, error)) return false;
+    if (!depth_.build(kDepthVs, kDepthFs, error)) return false;
+    return true;
+}
+
+void SceneRenderer::ensureShadowMap(int size) {
+    if (shadowTex_ && shadowSize_ == size) return;
+    if (!shadowTex_) {
+        glGenTextures(1, &shadowTex_);
+        glGenFramebuffers(1, &shadowFbo_);
+    }
+    shadowSize_ = size;
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+}
+
+SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target) {
+    SceneStats stats;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    std::vector<Camera*> cameras = Camera::allCameras(app);
+    if (cameras.empty()) return stats;
+
+    std::vector<DrawItem> items;
+    for (MeshRenderer* r : app.FindObjectsOfType<MeshRenderer>())
+        if (r->mesh && !r->mesh->triangles.empty()) items.push_back({r, r->transform().localToWorldMatrix()});
+    std::vector<Light*> points;
+    Light* sun = nullptr;
+    for (Light* l : app.FindObjectsOfType<Light>()) {
+        if (l->intensity <= 0.0f) continue;
+        if (l->type == LightType::Directional) {
+            if (!sun || l->intensity > sun->intensity) sun = l;
+        } else {
+            points.push_back(l);
+        }
+    }
+    const QualityLevel& quality = QualitySettings::current(app);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // The Z flip of the view matrix comes with a view direction flip, so what is clockwise seen from
+    // the front in the world is still clockwise on the screen.
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+
+    for (Camera* cam : cameras) {
+        Matrix4x4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
+
+        // Shadow map of the sun over the region around the camera.
+        bool shadows = sun && quality.shadows && sun->shadows != LightShadows::None;
+        Matrix4x4 lightViewProj = Matrix4x4::identity();
+        if (shadows) {
+            ensureShadowMap(std::max(256, quality.shadowMapSize));
+            const float radius = 40.0f;
+            Vector3 dir = sun->transform().forward().normalized();
+            Vector3 center = cam->transform().position() + cam->transform().forward() * (radius * 0.5f);
+            // Snap the centre to shadow-map texels so the shadow edges do not crawl as the camera moves.
+            float texel = 2.0f * radius / static_cast<float>(shadowSize_);
+            center = {std::floor(center.x / texel) * texel, std::floor(center.y / texel) * texel,
+                      std::floor(center.z / texel) * texel};
+            Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up();
+            Matrix4x4 lightPose = Matrix4x4::TRS(center - dir * (radius * 2.0f), Quaternion::LookRotation(dir, up), Vector3::one());
+            lightViewProj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.1f, radius * 4.0f) * toGLView(lightPose);
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+            glViewport(0, 0, shadowSize_, shadowSize_);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 2.0f);
+            glDisable(GL_CULL_FACE);
+            depth_.use();
+            int mvpLoc = depth_.uniform("uMvp");
+            for (const DrawItem& it : items) {
+                if (!it.renderer->castShadows) continue;
+                const GlMesh& m = res_.mesh(it.renderer->mesh);
+                Matrix4x4 mvp = lightViewProj * it.model;
+                glUniformMatrix4fv(mvpLoc, 1, GL_FALSE, mvp.m);
+                glBindVertexArray(m.vao);
+                glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+                ++stats.shadowCasters;
+                ++stats.drawCalls;
+            }
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glEnable(GL_CULL_FACE);
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
+        }
+
+        Rect px = cam->pixelRect();
+        int vx = static_cast<int>(px.x), vy = static_cast<int>(px.y);
+        int vw = std::max(1, static_cast<int>(px.width)), vh = std::max(1, static_cast<int>(px.height));
+        glViewport(vx, vy, vw, vh);
+        glScissor(vx, vy, vw, vh);
+        glEnable(GL_SCISSOR_TEST);
+        if (cam->clearFlags == CameraClearFlags::SolidColor) {
+            Color bg = cam->backgroundColor;
+            glClearColor(bg.r, bg.g, bg.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else if (cam->clearFlags == CameraClearFlags::Depth) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+
+        lit_.use();
+        glUniformMatrix4fv(lit_.uniform("uViewProj"), 1, GL_FALSE, viewProj.m);
+        glUniformMatrix4fv(lit_.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+        glUniform3f(lit_.uniform("uAmbientSky"), 0.42f, 0.45f, 0.52f);
+        glUniform3f(lit_.uniform("uAmbientGround"), 0.20f, 0.19f, 0.18f);
+        glUniform1i(lit_.uniform("uTex"), 0);
+        glUniform1i(lit_.uniform("uShadowMap"), 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
+        glActiveTexture(GL_TEXTURE0);
+        if (sun) {
+            Vector3 towards = -sun->transform().forward().normalized();
+            glUniform1i(lit_.uniform("uHasDir"), 1);
+            glUniform3f(lit_.uniform("uDirTowardsLight"), towards.x, towards.y, towards.z);
+            glUniform3f(lit_.uniform("uDirColor"), sun->color.r * sun->intensity, sun->color.g * sun->intensity,
+                        sun->color.b * sun->intensity);
+        } else {
+            glUniform1i(lit_.uniform("uHasDir"), 0);
+        }
+        const int modelLoc = lit_.uniform("uModel"), normalLoc = lit_.uniform("uNormalMat");
+        const int colorLoc = lit_.uniform("uColor"), uvLoc = lit_.uniform("uUvScaleOffset");
+        const int emissionLoc = lit_.uniform("uEmission"), unlitLoc = lit_.uniform("uUnlit");
+        const int shadowsLoc = lit_.uniform("uShadows"), pointCountLoc = lit_.uniform("uPointCount");
+        const int pointPosLoc = lit_.uniform("uPointPosRange"), pointColorLoc = lit_.uniform("uPointColor");
+        const int pointLimit = std::min(kMaxPointLights, quality.pixelLightCount);
+        std::vector<std::pair<float, Light*>> near;
+
+        auto drawItem = [&](const DrawItem& it) {
+            MeshRenderer* r = it.renderer;
+            const Material* mat = r->material.get();
+            static const Material plain;
+            if (!mat) mat = &plain;
+            const GlMesh& m = res_.mesh(r->mesh);
+            float nm[9];
+            normalMatrix(it.model, nm);
+            glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it.model.m);
+            glUniformMatrix3fv(normalLoc, 1, GL_FALSE, nm);
+            glUniform4f(colorLoc, mat->color.r, mat->color.g, mat->color.b, mat->color.a);
+            glUniform4f(uvLoc, mat->mainTextureScale.x, mat->mainTextureScale.y, mat->mainTextureOffset.x, mat->mainTextureOffset.y);
+            glUniform3f(emissionLoc, mat->emission.r, mat->emission.g, mat->emission.b);
+            glUniform1i(unlitLoc, mat->unlit ? 1 : 0);
+            glUniform1i(shadowsLoc, shadows && r->receiveShadows ? 1 : 0);
+            unsigned tex = mat->mainTexture ? res_.texture(mat->mainTexture) : 0;
+            glBindTexture(GL_TEXTURE_2D, tex ? tex : res_.whiteTexture());
+            // The nearest point lights that reach the object's position.
+            near.clear();
+            Vector3 pos = it.model.GetPosition();
+            for (Light* l : points) {
+                float d = Vector3::Distance(l->transform().position(), pos);
+                if (d < l->range + 2.0f) near.emplace_back(d, l);
+            }
+            std::sort(near.begin(), near.end(), [](auto& a, auto& b) { return a.first < b.first; });
+            int count = std::min(pointLimit, static_cast<int>(near.size()));
+            float posRange[kMaxPointLights * 4];
+            float colors[kMaxPointLights * 3];
+            for (int i = 0; i < count; ++i) {
+                Light* l = near[static_cast<std::size_t>(i)].second;
+                Vector3 p = l->transform().position();
+                posRange[i * 4] = p.x;
+                posRange[i * 4 + 1] = p.y;
+                posRange[i * 4 + 2] = p.z;
+                posRange[i * 4 + 3] = l->range;
+                colors[i * 3] = l->color.r * l->intensity;
+                colors[i * 3 + 1] = l->color.g * l->intensity;
+                colors[i * 3 + 2] = l->color.b * l->intensity;
+            }
+            glUniform1i(pointCountLoc, count);
+            if (count > 0) {
+                glUniform4fv(pointPosLoc, count, posRange);
+                glUniform3fv(pointColorLoc, count, colors);
+            }
+            glBindVertexArray(m.vao);
+            glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats.drawCalls;
+            stats.triangles += m.indexCount / 3;
+        };
+
+        // Opaque first, then transparent materials back to front with blending.
+        std::vector<const DrawItem*> transparent;
+        for (const DrawItem& it : items) {
+            if (it.renderer->material && it.renderer->material->color.a < 0.999f) {
+                transparent.push_back(&it);
+                continue;
+            }
+            drawItem(it);
+        }
+        if (!transparent.empty()) {
+            Vector3 eye = cam->transform().position();
+            std::sort(transparent.begin(), transparent.end(), [&](const DrawItem* a, const DrawItem* b) {
+                return Vector3::Distance(a->model.GetPosition(), eye) > Vector3::Distance(b->model.GetPosition(), eye);
+            });
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            for (const DrawItem* it : transparent) drawItem(*it);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+    }
+    glBindVertexArray(0);
+    glViewport(0, 0, width, height);
+    return stats;
+}
+
+}  // namespace bm

@@ -1,0 +1,49 @@
+#include "platform/render/ScreenSettings.h"
+
+#include <algorithm>
+
+#include "platform/core/App.h"
+#include "platform/input/Input.h"
+#include "platform/render/Renderer.h"
+
+namespace bm {
+
+std::vector<Resolution> ScreenSettings::resolutions(App& app) {
+    std::vector<Resolution> out;
+    if (Renderer* r = app.system<Renderer>()) out = r->displayModes();
+    if (out.empty()) {
+        out = {{800, 600, 60}, {1024, 768, 60}, {1280, 720, 60}, {1366, 768, 60}, {1600, 900, 60}, {1920, 1080, 60}};
+        Resolution own{app.screen().width, app.screen().height, 60};
+        if (std::find(out.begin(), out.end(), own) == out.end()) out.push_back(own);
+    }
+    std::sort(out.begin(), out.end(), [](Resolution a, Resolution b) {
+        if (a.width != b.width) return a.width < b.width;
+        if (a.height != b.height) return a.height < b.height;
+        return a.refreshRate < b.refreshRate;
+    });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+Resolution ScreenSettings::currentResolution(App& app) { return {app.screen().width, app.screen().height, 60}; }
+
+bool ScreenSettings::SetResolution(App& app, int width, int height, bool fullScreen) {
+    if (width < 1 || height < 1) {
+        app.log().warning("screen: refused resolution " + std::to_string(width) + " x " + std::to_string(height));
+        return false;
+    }
+    Screen& s = app.screen();
+    s.width = width;
+    s.height = height;
+    s.fullScreen = fullScreen;
+    // Without a window nothing writes the size back, so the GUI learns it here.
+    if (!app.system<Renderer>()) app.input().pushScreenSize(width, height);
+    return true;
+}
+
+void ScreenSettings::setFullScreen(App& app, bool on) { app.screen().fullScreen = on; }
+bool ScreenSettings::fullScreen(App& app) { return app.screen().fullScreen; }
+void ScreenSettings::lockCursor(App& app, bool locked) { app.screen().cursorLocked = locked; }
+void ScreenSettings::setCursorVisible(App& app, bool visible) { app.screen().cursorVisible = visible; }
+
+}  // namespace bm

@@ -1,0 +1,235 @@
+#include "services/ReklamTamEkran.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/kits/Kits.h"
+#include "platform/kits/SecretText.h"
+#include "platform/store/SecureStore.h"
+
+namespace bm {
+
+ReklamTamEkran::HubState& ReklamTamEkran::state(App& app) { return app.state<HubState>(); }
+
+ReklamTamEkran::ReklamTamEkran() {
+    on("LoadInterstitial", &ReklamTamEkran::LoadInterstitial);
+    on("LoadRewardedAd", &ReklamTamEkran::LoadRewardedAd);
+}
+
+ReklamTamEkran::ReklamTamEkran(const ReklamTamEkran& other)
+    : Component(other), adUnitId(other.adUnitId), RewardAdUnit(other.RewardAdUnit), retryAttempt(other.retryAttempt) {}
+
+void ReklamTamEkran::Awake() {
+    App& a = app();
+    a.DontDestroyOnLoad(gameObject());
+    HubState& s = state(a);
+    if (s.instance && s.instance.get() != &gameObject()) {
+        duplicate_ = true;
+        a.Destroy(gameObject());
+        return;
+    }
+    s.instance = &gameObject();
+    const Settings& settings = kits(a).settings();
+    if (adUnitId.empty()) adUnitId = settings.interstitialAdUnitId;
+    if (RewardAdUnit.empty()) RewardAdUnit = settings.rewardedAdUnitId;
+}
+
+void ReklamTamEkran::Start() {
+    if (duplicate_) return;  // destroyed at the end of its first frame; the first hub serves the run
+    Kits& k = kits(app());
+
+    // 1. The screen never dims while the game runs.
+    k.display().setSleepTimeout(SleepTimeout::NeverSleep);
+
+    // 2. Game services, then the account service.
+    gameServicesSignIn();
+
+    // 3. Ad mediation.
+    AdMediation& ads = k.ads();
+    subscriptions_.push_back(ads.onSdkInitialized.subscribe([this](const AdSdkConfiguration& c) { OnSdkInitializedEvent(c); }));
+    ads.setSdkKey(k.settings().adSdkKey);
+    ads.setUserId(kUserId);
+    ads.initializeSdk();
+
+    // 4. Interstitial handlers, then the first load (without waiting for initialisation).
+    auto& i = ads.interstitial;
+    subscriptions_.push_back(i.loaded.subscribe([this](const std::string& u, const AdInfo& a) { OnInterstitialLoadedEvent(u, a); }));
+    subscriptions_.push_back(i.loadFailed.subscribe([this](const std::string& u, const AdError& e) { OnInterstitialLoadFailedEvent(u, e); }));
+    subscriptions_.push_back(i.displayed.subscribe([this](const std::string& u, const AdInfo& a) { OnInterstitialDisplayedEvent(u, a); }));
+    subscriptions_.push_back(i.clicked.subscribe([this](const std::string& u, const AdInfo& a) { OnInterstitialClickedEvent(u, a); }));
+    subscriptions_.push_back(i.hidden.subscribe([this](const std::string& u, const AdInfo& a) { OnInterstitialHiddenEvent(u, a); }));
+    subscriptions_.push_back(i.displayFailed.subscribe(
+        [this](const std::string& u, const AdError& e, const AdInfo& a) { OnInterstitialAdFailedToDisplayEvent(u, e, a); }));
+    subscriptions_.push_back(i.revenuePaid.subscribe([this](const std::string& u, const AdInfo& a) { OnAdRevenuePaidEvent(u, a); }));
+    LoadInterstitial();
+
+    // 5. Rewarded handlers, then the first load.
+    auto& r = ads.rewarded;
+    subscriptions_.push_back(r.loaded.subscribe([this](const std::string& u, const AdInfo& a) { OnRewardedAdLoadedEvent(u, a); }));
+    subscriptions_.push_back(r.loadFailed.subscribe([this](const std::string& u, const AdError& e) { OnRewardedAdLoadFailedEvent(u, e); }));
+    subscriptions_.push_back(r.displayed.subscribe([this](const std::string& u, const AdInfo& a) { OnRewardedAdDisplayedEvent(u, a); }));
+    subscriptions_.push_back(r.clicked.subscribe([this](const std::string& u, const AdInfo& a) { OnRewardedAdClickedEvent(u, a); }));
+    subscriptions_.push_back(r.revenuePaid.subscribe([this](const std::string& u, const AdInfo& a) { OnRewardedAdRevenuePaidEvent(u, a); }));
+    subscriptions_.push_back(r.hidden.subscribe([this](const std::string& u, const AdInfo& a) { OnRewardedAdHiddenEvent(u, a); }));
+    subscriptions_.push_back(r.displayFailed.subscribe(
+        [this](const std::string& u, const AdError& e, const AdInfo& a) { OnRewardedAdFailedToDisplayEvent(u, e, a); }));
+    subscriptions_.push_back(r.receivedReward.subscribe(
+        [this](const std::string& u, const AdReward& w, const AdInfo& a) { OnRewardedAdReceivedRewardEvent(u, w, a); }));
+    LoadRewardedAd();
+
+    // 6. Analytics, and push messaging once its dependencies are in place.
+    analyticsStart();
+}
+
+// --- public operations ---
+
+void ReklamTamEkran::Reklam() {
+    AdMediation& ads = kits(app()).ads();
+    if (ads.isInterstitialReady(adUnitId)) ads.showInterstitial(adUnitId);
+    else LoadInterstitial();
+}
+
+void ReklamTamEkran::RewardedReklam() {
+    AdMediation& ads = kits(app()).ads();
+    if (ads.isRewardedAdReady(RewardAdUnit)) ads.showRewardedAd(RewardAdUnit);
+    else LoadRewardedAd();
+}
+
+void ReklamTamEkran::LoadInterstitial() { kits(app()).ads().loadInterstitial(adUnitId); }
+
+void ReklamTamEkran::LoadRewardedAd() { kits(app()).ads().loadRewardedAd(RewardAdUnit); }
+
+// --- ad-mediation events ---
+
+void ReklamTamEkran::OnSdkInitializedEvent(const AdSdkConfiguration&) {
+    AdMediation& ads = kits(app()).ads();
+    ads.setDoNotSell(true);
+    ads.setIsAgeRestrictedUser(false);
+}
+
+void ReklamTamEkran::retryLater(const char* method) {
+    ++retryAttempt;
+    double retryDelay = std::pow(2.0, std::min(6, retryAttempt));
+    Invoke(method, static_cast<float>(retryDelay));
+}
+
+void ReklamTamEkran::OnInterstitialLoadedEvent(const std::string&, const AdInfo&) { retryAttempt = 0; }
+void ReklamTamEkran::OnInterstitialLoadFailedEvent(const std::string&, const AdError&) { retryLater("LoadInterstitial"); }
+void ReklamTamEkran::OnInterstitialDisplayedEvent(const std::string&, const AdInfo&) {}
+void ReklamTamEkran::OnInterstitialClickedEvent(const std::string&, const AdInfo&) {}
+void ReklamTamEkran::OnInterstitialHiddenEvent(const std::string&, const AdInfo&) { LoadInterstitial(); }
+void ReklamTamEkran::OnInterstitialAdFailedToDisplayEvent(const std::string&, const AdError&, const AdInfo&) {
+    LoadInterstitial();
+}
+void ReklamTamEkran::OnAdRevenuePaidEvent(const std::string&, const AdInfo& info) { revenueReport(info); }
+
+void ReklamTamEkran::OnRewardedAdLoadedEvent(const std::string&, const AdInfo&) {
+    state(app()).timedrewardsreklam = true;
+    retryAttempt = 0;
+}
+void ReklamTamEkran::OnRewardedAdLoadFailedEvent(const std::string&, const AdError&) { retryLater("LoadRewardedAd"); }
+void ReklamTamEkran::OnRewardedAdDisplayedEvent(const std::string&, const AdInfo&) {}
+void ReklamTamEkran::OnRewardedAdClickedEvent(const std::string&, const AdInfo&) {}
+void ReklamTamEkran::OnRewardedAdRevenuePaidEvent(const std::string&, const AdInfo& info) { revenueReport(info); }
+void ReklamTamEkran::OnRewardedAdHiddenEvent(const std::string&, const AdInfo&) { LoadRewardedAd(); }
+void ReklamTamEkran::OnRewardedAdFailedToDisplayEvent(const std::string&, const AdError&, const AdInfo&) {
+    LoadRewardedAd();
+}
+
+void ReklamTamEkran::OnRewardedAdReceivedRewardEvent(const std::string&, const AdReward&, const AdInfo&) {
+    App& a = app();
+    HubState& s = state(a);
+    int scene = a.sceneBuildIndex();
+    if (scene == kCaseOpeningScene || scene == kInventoryScene) {
+        if (s.rewardedPayout) {
+            s.rewardedPayout(a);
+        } else {
+            SecureStore& store = a.secureStore();
+            store.SetFloat("Balance2", store.GetFloat("Balance2", 0.0f) + 0.2f);
+        }
+    }
+    s.timedrewardsreklam = false;
+}
+
+void ReklamTamEkran::revenueReport(const AdInfo& info) {
+    std::vector<AnalyticsParameter> parameters{
+        {"ad_platform", "ApplovinMAX"},
+        {"ad_source", info.networkName},
+        {"ad_unit_name", info.adUnitIdentifier},
+        {"ad_format", info.adFormat},
+        {"currency", "USD"},
+        {"value", static_cast<double>(info.revenue)},
+    };
+    Analytics& analytics = kits(app()).analytics();
+    analytics.logEvent("ad_impression", parameters);
+    analytics.logEvent("ReklamGeliriBrakmoor", parameters);
+}
+
+// --- sign-in ---
+
+void ReklamTamEkran::gameServicesSignIn() {
+    GameServices& games = kits(app()).gameServices();
+    games.activate();
+    Ref<ReklamTamEkran> self(this);
+    games.authenticate([self](SignInStatus status) {
+        if (ReklamTamEkran* hub = self.get()) hub->OnSignInResult(status);
+    });
+}
+
+void ReklamTamEkran::OnSignInResult(SignInStatus status) {
+    if (status != SignInStatus::Success) {
+        app().log().info(std::string("*** Failed to authenticate with ") + signInStatusName(status));
+        return;
+    }
+    Ref<ReklamTamEkran> self(this);
+    kits(app()).gameServices().requestServerSideAccess(false, [self](const std::string& code) {
+        ReklamTamEkran* hub = self.get();
+        if (!hub) return;
+        hub->mAuthCode = code;
+        hub->StartCoroutine(hub->AccountSignIn());
+    });
+}
+
+Routine ReklamTamEkran::AccountSignIn() {
+    co_await seconds(1);
+    Kits& k = kits(app());
+    if (!k.gameServices().localUser().authenticated) co_return;
+    Log& log = app().log();
+    // The continuation may run on a worker thread: it captures the log only.
+    k.account().signInWithCredentialAsync(AuthCredential::gameServices(mAuthCode), [&log](const AccountSignInResult& task) {
+        if (task.cancelled) {
+            log.error("SignInWithCredentialAsync was canceled.");
+            return;
+        }
+        if (task.faulted) {
+            log.error("SignInWithCredentialAsync encountered an error: " + task.error);
+            return;
+        }
+        log.info("User signed in successfully: " + task.user.displayName + " (" + task.user.userId + ")");
+    });
+}
+
+// --- analytics and push ---
+
+void ReklamTamEkran::analyticsStart() {
+    Kits& k = kits(app());
+    Log& log = app().log();
+    // The continuation may run on a worker thread: it captures the kits and the log only.
+    k.analytics().checkAndFixDependenciesAsync([&k, &log](DependencyStatus status) {
+        if (status != DependencyStatus::Available) {
+            log.error(std::string("Could not resolve all Firebase dependencies: ") + dependencyStatusName(status));
+            return;
+        }
+        k.analytics().setAnalyticsCollectionEnabled(true);
+        k.push().addTokenReceivedHandler([&log](const std::string& token) {
+            // The token addresses this device; only a redacted form goes to the log.
+            log.info("Received Registration Token: " + redactSecret(token));
+        });
+        k.push().addMessageReceivedHandler(
+            [&log](const PushMessage& message) { log.info("Received a new message from: " + message.from); });
+    });
+}
+
+}  // namespace bm

@@ -1,0 +1,102 @@
+#pragma once
+// The game's one hub for outside services. It lives on a scene object that survives scene loads;
+// the first hub of a run serves the whole run and later copies remove themselves at creation.
+// At start it keeps the screen awake, signs the player in to the game services and then to the
+// account service, initialises ad mediation and keeps one interstitial and one rewarded
+// advertisement loaded (failed loads retried after 2, 4, 8, 16, 32, 64, 64 ... seconds, one counter
+// for both kinds), reports every advertisement's revenue to analytics, and registers for push
+// messages once the analytics dependency check has passed.
+//
+// Other components find it by type and call Reklam (interstitial) or RewardedReklam (rewarded).
+// The game's "static" fields (`timedrewardsreklam`, `instance`) are per App (HubState).
+//
+// Threads: the analytics dependency check and the account sign-in continue on a worker thread;
+// those continuations use only the kits and the log, never this component.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Signal.h"
+#include "platform/kits/AdMediation.h"
+#include "platform/kits/GameServices.h"
+
+namespace bm {
+
+class App;
+class GameObject;
+class Kits;
+
+class ReklamTamEkran : public Component {
+public:
+    // The App's static fields of the hub.
+    struct HubState {
+        bool timedrewardsreklam = false;  // a rewarded advertisement is loaded and has not granted its reward
+        Ref<GameObject> instance;         // the surviving hub's object
+        // The rewarded-advertisement money payout of the case scenes (IAP_Rewarded.videofinished),
+        // run when a reward is granted in build index 28 or 29. Without one installed, the hub adds
+        // the payout's 0.2 to "Balance2" itself.
+        std::function<void(App&)> rewardedPayout;
+    };
+    static HubState& state(App& app);
+
+    static constexpr const char* kUserId = "USER_ID";
+    static constexpr int kCaseOpeningScene = 28;
+    static constexpr int kInventoryScene = 29;
+
+    // Fields, in declaration order. The ad unit ids come from the settings unless the scene set them.
+    std::string adUnitId;
+    std::string RewardAdUnit;
+    int retryAttempt = 0;
+
+    ReklamTamEkran();
+    // A copy (of a template or a live object) takes the fields; its own start subscribes anew.
+    ReklamTamEkran(const ReklamTamEkran& other);
+
+    void Awake() override;
+    void Start() override;
+
+    // Public operations.
+    void Reklam();
+    void RewardedReklam();
+    void LoadInterstitial();
+    void LoadRewardedAd();
+
+    // Ad-mediation event handlers (registered in this order at start).
+    void OnSdkInitializedEvent(const AdSdkConfiguration& config);
+    void OnInterstitialLoadedEvent(const std::string& unit, const AdInfo& info);
+    void OnInterstitialLoadFailedEvent(const std::string& unit, const AdError& error);
+    void OnInterstitialDisplayedEvent(const std::string& unit, const AdInfo& info);
+    void OnInterstitialClickedEvent(const std::string& unit, const AdInfo& info);
+    void OnInterstitialHiddenEvent(const std::string& unit, const AdInfo& info);
+    void OnInterstitialAdFailedToDisplayEvent(const std::string& unit, const AdError& error, const AdInfo& info);
+    void OnAdRevenuePaidEvent(const std::string& unit, const AdInfo& info);
+    void OnRewardedAdLoadedEvent(const std::string& unit, const AdInfo& info);
+    void OnRewardedAdLoadFailedEvent(const std::string& unit, const AdError& error);
+    void OnRewardedAdDisplayedEvent(const std::string& unit, const AdInfo& info);
+    void OnRewardedAdClickedEvent(const std::string& unit, const AdInfo& info);
+    void OnRewardedAdRevenuePaidEvent(const std::string& unit, const AdInfo& info);
+    void OnRewardedAdHiddenEvent(const std::string& unit, const AdInfo& info);
+    void OnRewardedAdFailedToDisplayEvent(const std::string& unit, const AdError& error, const AdInfo& info);
+    void OnRewardedAdReceivedRewardEvent(const std::string& unit, const AdReward& reward, const AdInfo& info);
+
+    // Game-services sign-in answer.
+    void OnSignInResult(SignInStatus status);
+
+    // True for a copy that removed itself at creation; it never runs its start.
+    bool isDuplicate() const { return duplicate_; }
+
+private:
+    void retryLater(const char* method);
+    void revenueReport(const AdInfo& info);
+    void gameServicesSignIn();
+    Routine AccountSignIn();
+    void analyticsStart();
+
+    std::string mAuthCode;  // server authorisation code; never logged
+    bool duplicate_ = false;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace bm
