@@ -45,7 +45,7 @@ function(bm_test name)
   list(GET A_LABELS 0 first_label)
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${first_label}" TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "BM_SOURCE_DIR=${PROJECT_SOURCE_DIR};BM_BINARY_DIR=${PROJECT_BINARY_DIR}"
+               ENVIRONMENT "BM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 120)
   # A list does not survive the discovery script's property handling, so tests with several
   # labels get them from a script that CTest reads after the discovered tests.

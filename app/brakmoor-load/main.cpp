@@ -1,0 +1,411 @@
+// brakmoor-load: many simulated players in many rooms streaming at a fixed rate over real UDP.
+//
+// Rooms are spread over worker threads; each thread drives its players through one ENet host with
+// one peer per player (so the server sees one connection per player). Every player greets, the
+// first player of each room creates it and the others join, each instantiates one object and then
+// streams the ten-value player state plus its send time at --rate per second, at a random phase.
+// Receivers decode every update and take the relay latency as receive time minus send time, both
+// read from this process's steady clock. The report is one JSON object.
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/net/EnetTransport.h"
+#include "platform/net/Protocol.h"
+#include "platform/net/StreamDecoder.h"
+#include "platform/net/StreamEncoder.h"
+#include "server/EmbeddedServer.h"
+
+using namespace bm;
+using namespace bm::net;
+
+namespace {
+
+double steadyNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Latency histogram in 10 µs bins up to one second.
+struct Histogram {
+    static constexpr std::size_t kBins = 100000;
+    std::vector<std::uint32_t> bins = std::vector<std::uint32_t>(kBins + 1, 0);
+    std::uint64_t count = 0;
+    void add(double seconds) {
+        auto i = static_cast<std::size_t>(std::max(0.0, seconds) * 1e5);
+        ++bins[std::min(i, kBins)];
+        ++count;
+    }
+    void merge(const Histogram& o) {
+        for (std::size_t i = 0; i < bins.size(); ++i) bins[i] += o.bins[i];
+        count += o.count;
+    }
+    double quantileMs(double q) const {
+        if (count == 0) return 0;
+        auto want = static_cast<std::uint64_t>(std::ceil(q * static_cast<double>(count)));
+        std::uint64_t seen = 0;
+        for (std::size_t i = 0; i < bins.size(); ++i) {
+            seen += bins[i];
+            if (seen >= want) return (static_cast<double>(i) + 0.5) * 0.01;
+        }
+        return 1000.0;
+    }
+};
+
+struct Options {
+    std::string server;
+    int rooms = 50;
+    int players = 30;
+    double rate = 20;
+    double seconds = 10;
+    double warmup = 2;
+    int threads = 8;
+    bool aligned = false;
+    std::string gameVersion = "load";
+};
+
+enum class Phase { Connecting, Greeting, WaitingForRoom, Joining, Streaming, Failed };
+
+struct SimPlayer {
+    int room = 0;
+    int index = 0;
+    PeerId peer = 0;
+    Phase phase = Phase::Connecting;
+    std::int32_t actor = 0;
+    std::int32_t view = 0;
+    double nextSend = 0;
+    double joinAfter = 0;
+    StreamEncoder encoder;
+    std::uint64_t bytesUp = 0, bytesDown = 0;
+};
+
+struct ThreadResult {
+    Histogram latency;
+    std::uint64_t deliveries = 0;
+    std::uint64_t bytesUp = 0, bytesDown = 0, wireUp = 0, wireDown = 0;
+    std::uint64_t errors = 0;
+    std::map<std::string, std::uint64_t> failures;
+    int clients = 0;
+};
+
+std::vector<Value> playerState(double t, int seed, double stamp) {
+    float a = static_cast<float>(t + seed);
+    return {stamp,
+            Vector3(std::sin(a) * 20, 1.0f, std::cos(a) * 20),
+            Quaternion(0, std::sin(a / 2), 0, std::cos(a / 2)),
+            std::string("Player ") + std::to_string(seed),
+            Vector3(std::sin(a) * 20, 2.7f, std::cos(a) * 20),
+            Quaternion(0.05f, std::sin(a / 2), 0, std::cos(a / 2)),
+            std::string("Team Blue"),
+            std::string("walk"),
+            std::string("Null"),
+            std::string("MK16"),
+            std::string("Walking")};
+}
+
+class Worker {
+public:
+    Worker(const Options& o, std::vector<int> rooms, std::atomic<int>& ready, std::atomic<bool>& measuring,
+           std::atomic<bool>& stop)
+        : o_(o), rooms_(std::move(rooms)), ready_(ready), measuring_(measuring), stop_(stop) {}
+
+    void run() {
+        host_ = EnetTransport::client(rooms_.size() * static_cast<std::size_t>(o_.players) + 1);
+        if (!host_) {
+            result.errors += rooms_.size() * static_cast<std::size_t>(o_.players);
+            ready_ += static_cast<int>(rooms_.size()) * o_.players;
+            return;
+        }
+        host_->setPeerTimeout(10000, 30000);
+        std::mt19937 rng(static_cast<unsigned>(rooms_.empty() ? 0 : rooms_[0]));
+        std::uniform_real_distribution<double> phase(0, 1.0 / o_.rate);
+        double t0 = steadyNow();
+        for (int r : rooms_)
+            for (int i = 0; i < o_.players; ++i) {
+                SimPlayer p;
+                p.room = r;
+                p.index = i;
+                p.peer = host_->connect(o_.server);
+                if (p.peer == 0) p.phase = Phase::Failed, ++result.errors;
+                p.nextSend = t0 + (o_.aligned ? 0 : phase(rng));
+                byPeer_[p.peer] = players_.size();
+                players_.push_back(std::move(p));
+            }
+        result.clients = static_cast<int>(players_.size());
+        std::vector<TransportEvent> events;
+        bool wasMeasuring = false;
+        std::uint64_t wireUp0 = 0, wireDown0 = 0;
+        while (!stop_) {
+            events.clear();
+            host_->poll(events, 0);
+            double now = steadyNow();
+            bool m = measuring_;
+            if (m && !wasMeasuring) {
+                wireUp0 = totalSent();
+                wireDown0 = totalReceived();
+                for (auto& p : players_) p.bytesUp = p.bytesDown = 0;
+            }
+            wasMeasuring = m;
+            for (auto& ev : events) handle(ev, now, m);
+            for (auto& p : players_) tick(p, now);
+            host_->flush();
+            if (events.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        result.wireUp = totalSent() - wireUp0;
+        result.wireDown = totalReceived() - wireDown0;
+        for (auto& p : players_) {
+            result.bytesUp += p.bytesUp;
+            result.bytesDown += p.bytesDown;
+        }
+        for (auto& p : players_) host_->disconnect(p.peer);
+        host_->flush();
+    }
+
+    ThreadResult result;
+
+private:
+    std::uint64_t totalSent() const { return host_->bytesSent(); }
+    std::uint64_t totalReceived() const { return host_->bytesReceived(); }
+
+    void send(SimPlayer& p, Bytes b, Channel c = Channel::Reliable, Delivery d = Delivery::Reliable) {
+        p.bytesUp += b.size();
+        host_->send(p.peer, c, d, makePacket(std::move(b)));
+    }
+
+    std::string roomName(int r) const { return "load-" + std::to_string(r); }
+
+    void becomeReady(SimPlayer& p) {
+        p.phase = Phase::Streaming;
+        ++ready_;
+    }
+
+    void fail(SimPlayer& p, const char* why) {
+        if (p.phase == Phase::Failed) return;
+        ++result.failures[why];
+        if (p.phase != Phase::Streaming) ++ready_;
+        p.phase = Phase::Failed;
+        ++result.errors;
+    }
+
+    void handle(const TransportEvent& ev, double now, bool measuring) {
+        auto it = byPeer_.find(ev.peer);
+        if (it == byPeer_.end()) return;
+        SimPlayer& p = players_[it->second];
+        if (ev.type == TransportEvent::Type::Connected) {
+            HelloMsg h;
+            h.appId = "brakmoor-load";
+            h.gameVersion = o_.gameVersion;
+            h.nickname = "load " + std::to_string(p.room) + "." + std::to_string(p.index);
+            send(p, encodeHello(h));
+            p.phase = Phase::Greeting;
+            return;
+        }
+        if (ev.type == TransportEvent::Type::Disconnected) {
+            fail(p, p.phase == Phase::Connecting ? "connect failed" : "disconnected");
+            return;
+        }
+        const Bytes& b = *ev.data;
+        if (b.empty()) return;
+        p.bytesDown += b.size();
+        auto op = static_cast<Op>(b[0]);
+        switch (op) {
+            case Op::Welcome:
+                if (p.index == 0) {
+                    RoomOptionsMsg ro;
+                    ro.maxPlayers = o_.players;
+                    send(p, encodeCreateRoom(roomName(p.room), ro, {{"MapName", std::string("Harbour")}}, {}));
+                    p.phase = Phase::Joining;
+                } else {
+                    p.phase = Phase::WaitingForRoom;
+                    p.joinAfter = now + 0.5;
+                }
+                return;
+            case Op::JoinedRoom: {
+                ByteReader r(b.data() + 1, b.size() - 1);
+                auto m = decodeJoinedRoom(r, CodecLimits{}, {});
+                if (!m) return fail(p, "bad joined-room message");
+                p.actor = m->actor;
+                p.view = p.actor * kViewIdStride + 1;
+                send(p, encodeInstantiate({p.view, 0, "PlayerBlue", Vector3(), Quaternion(0, 0, 0, 1), 0, {}}, false));
+                becomeReady(p);
+                return;
+            }
+            case Op::OpFailed: {
+                // The creator may not be there yet: try again shortly.
+                if (p.index != 0 && b.size() > 2 && static_cast<ErrorCode>(b[2]) == ErrorCode::RoomNotFound) {
+                    p.phase = Phase::WaitingForRoom;
+                    p.joinAfter = now + 0.2;
+                    return;
+                }
+                return fail(p, "create or join failed");
+            }
+            case Op::Reject:
+            case Op::Goodbye: return fail(p, "rejected by the server");
+            case Op::Stream: {
+                ByteReader r(b.data(), b.size());
+                auto id = StreamDecoder::readViewId(r);
+                if (!id) {
+                    ++result.errors;
+                    return;
+                }
+                auto values = decoders_[*id].decode(r, CodecLimits{}, {});
+                if (!values || values->empty()) {
+                    ++result.errors;
+                    return;
+                }
+                if (!measuring) return;
+                if (auto stamp = std::get_if<double>(&(*values)[0])) result.latency.add(now - *stamp);
+                ++result.deliveries;
+                return;
+            }
+            default: return;
+        }
+    }
+
+    void tick(SimPlayer& p, double now) {
+        if (p.phase == Phase::WaitingForRoom && now >= p.joinAfter) {
+            send(p, encodeJoinRoom(roomName(p.room), {}));
+            p.phase = Phase::Joining;
+            return;
+        }
+        if (p.phase != Phase::Streaming || now < p.nextSend) return;
+        p.nextSend += 1.0 / o_.rate;
+        if (p.nextSend < now) p.nextSend = now + 1.0 / o_.rate;  // fell behind: skip, do not burst
+        EncodedStream s = p.encoder.encode(p.view, playerState(now, p.room * 100 + p.index, steadyNow()));
+        send(p, std::move(s.bytes), Channel::Stream, s.keyframe ? Delivery::Reliable : Delivery::Unreliable);
+    }
+
+    const Options& o_;
+    std::vector<int> rooms_;
+    std::atomic<int>& ready_;
+    std::atomic<bool>& measuring_;
+    std::atomic<bool>& stop_;
+    std::unique_ptr<EnetTransport> host_;
+    std::vector<SimPlayer> players_;
+    std::map<PeerId, std::size_t> byPeer_;
+    std::map<std::int32_t, StreamDecoder> decoders_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"brakmoor-load: simulated players streaming through a Brakmoor room server"};
+    Options o;
+    std::string report = "json";
+    bool embedded = false;
+    double turnMs = 1.0;
+    app.add_option("--server,-s", o.server, "Server address HOST:PORT (not needed with --embedded)");
+    app.add_flag("--embedded", embedded, "Start a server in this process on a free loopback port and load it");
+    app.add_option("--turn-ms", turnMs, "Service turn of the embedded server in milliseconds")
+        ->check(CLI::Range(0.05, 50.0))
+        ->capture_default_str();
+    app.add_option("--rooms,-r", o.rooms, "Rooms")->check(CLI::Range(1, 10000))->capture_default_str();
+    app.add_option("--players,-p", o.players, "Players per room")->check(CLI::Range(1, 64))->capture_default_str();
+    app.add_option("--rate", o.rate, "Stream updates per player and second")->check(CLI::Range(0.1, 200.0))->capture_default_str();
+    app.add_option("--seconds", o.seconds, "Length of the measurement")->check(CLI::Range(0.5, 3600.0))->capture_default_str();
+    app.add_option("--warmup", o.warmup, "Seconds of streaming before measuring")->check(CLI::Range(0.0, 600.0))->capture_default_str();
+    app.add_option("--threads,-t", o.threads, "Client threads")->check(CLI::Range(1, 256))->capture_default_str();
+    app.add_flag("--aligned", o.aligned, "All players of a room send at the same moment instead of at random phases");
+    app.add_option("--report", report, "Report format")->check(CLI::IsMember({"json"}))->capture_default_str();
+    try {
+        app.parse(argc, argv);
+        if (!embedded && o.server.empty()) throw CLI::ValidationError("--server", "give --server HOST:PORT or --embedded");
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "brakmoor-load: " << e.what() << "\nRun 'brakmoor-load --help' for the options.\n";
+        return 2;
+    }
+
+    std::unique_ptr<server::EmbeddedServer> srv;
+    if (embedded) {
+        server::EmbeddedServerOptions so;
+        so.turnSeconds = turnMs / 1000.0;
+        so.maxPeers = std::min<std::size_t>(4095, static_cast<std::size_t>(o.rooms) * static_cast<std::size_t>(o.players) + 16);
+        so.limits.maxPlayersPerRoom = std::max(so.limits.maxPlayersPerRoom, o.players);
+        std::string error;
+        srv = server::EmbeddedServer::startEnet(so, &error);
+        if (!srv) {
+            std::cerr << "brakmoor-load: " << error << '\n';
+            return 1;
+        }
+        o.server = srv->address();
+    }
+
+    int threads = std::min(o.threads, o.rooms);
+    std::vector<std::vector<int>> split(static_cast<std::size_t>(threads));
+    for (int r = 0; r < o.rooms; ++r) split[static_cast<std::size_t>(r % threads)].push_back(r);
+    std::atomic<int> ready{0};
+    std::atomic<bool> measuring{false}, stop{false};
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<std::thread> running;
+    for (auto& rooms : split) workers.push_back(std::make_unique<Worker>(o, rooms, ready, measuring, stop));
+    for (auto& w : workers) running.emplace_back([&w] { w->run(); });
+
+    int total = o.rooms * o.players;
+    double deadline = steadyNow() + 60.0;
+    while (ready < total && steadyNow() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.warmup));
+    std::uint64_t relayed0 = srv ? srv->metrics().messagesOut.load() : 0;
+    measuring = true;
+    double start = steadyNow();
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+    measuring = false;
+    double elapsed = steadyNow() - start;
+    std::uint64_t relayed = srv ? srv->metrics().messagesOut.load() - relayed0 : 0;
+    stop = true;
+    for (auto& t : running) t.join();
+
+    ThreadResult all;
+    for (auto& w : workers) {
+        all.latency.merge(w->result.latency);
+        all.deliveries += w->result.deliveries;
+        all.bytesUp += w->result.bytesUp;
+        all.bytesDown += w->result.bytesDown;
+        all.wireUp += w->result.wireUp;
+        all.wireDown += w->result.wireDown;
+        all.errors += w->result.errors;
+        for (auto& [k, v] : w->result.failures) all.failures[k] += v;
+        all.clients += w->result.clients;
+    }
+    double perClient = std::max(1, all.clients) * elapsed;
+    nlohmann::json j;
+    j["server"] = o.server;
+    j["rooms"] = o.rooms;
+    j["players_per_room"] = o.players;
+    j["clients"] = all.clients;
+    j["clients_ready"] = ready.load();
+    j["rate_hz"] = o.rate;
+    j["seconds"] = elapsed;
+    j["threads"] = threads;
+    j["aligned"] = o.aligned;
+    j["deliveries_per_s"] = static_cast<double>(all.deliveries) / elapsed;
+    j["expected_deliveries_per_s"] = static_cast<double>(o.rooms) * o.players * (o.players - 1) * o.rate;
+    j["relay_p50_ms"] = all.latency.quantileMs(0.50);
+    j["relay_p99_ms"] = all.latency.quantileMs(0.99);
+    j["relay_p999_ms"] = all.latency.quantileMs(0.999);
+    j["bytes_down_per_client_s"] = static_cast<double>(all.bytesDown) / perClient;
+    j["bytes_up_per_client_s"] = static_cast<double>(all.bytesUp) / perClient;
+    j["wire_bytes_down_per_client_s"] = static_cast<double>(all.wireDown) / perClient;
+    j["wire_bytes_up_per_client_s"] = static_cast<double>(all.wireUp) / perClient;
+    j["errors"] = all.errors;
+    j["failures"] = all.failures;
+    if (srv) {
+        j["server_messages_out_per_s"] = static_cast<double>(relayed) / elapsed;
+        j["server_relay_p50_ms"] = srv->metrics().relayQuantile(0.50) * 1000;
+        j["server_relay_p99_ms"] = srv->metrics().relayQuantile(0.99) * 1000;
+        j["server_rejected"] = srv->metrics().rejectedTotal();
+        j["turn_ms"] = turnMs;
+    }
+    std::cout << j.dump() << std::endl;
+    if (srv) srv->stop();
+    return all.errors == 0 ? 0 : 3;
+}

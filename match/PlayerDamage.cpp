@@ -1,0 +1,208 @@
+#include "match/PlayerDamage.h"
+
+#include <algorithm>
+
+#include "match/HitBox.h"
+#include "match/LeaderboardReporter.h"
+#include "match/MatchProtocol.h"
+#include "match/MatchSettings.h"
+#include "match/MatchValues.h"
+#include "match/RoomMultiplayerMenu.h"
+#include "platform/core/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/gui/Gui.h"
+#include "platform/net/view/Network.h"
+#include "platform/net/view/NetworkView.h"
+#include "platform/render/Camera.h"
+#include "platform/store/SecureStore.h"
+#include "profile/PendingBonuses.h"
+
+namespace bm {
+
+using namespace match;
+
+void PlayerDamage::Awake() {
+    CheatDetector& detector = app().cheatDetector();
+    cheat.bind(detector);
+    hp.bind(detector);
+    currentHp.bind(detector);
+    on(kRpcDoDamage, &PlayerDamage::DoDamage);
+    on(kRpcDoSwapTeams, &PlayerDamage::DoSwapTeams);
+    on(kMsgSwapTeams, &PlayerDamage::SwapTeams);
+}
+
+void PlayerDamage::OnEnable() {
+    if (registered_) return;
+    registered_ = true;
+    cheatAlert_ = app().cheatDetector().subscribe([this](const std::string&) { cheat = true; });
+    alterationAlert_ = app().secureStore().subscribeAlteration([this](const std::string&) { cheat = true; });
+}
+
+NetworkView* PlayerDamage::view() const {
+    if (auto* v = GetComponent<NetworkView>()) return v;
+    return GetComponentInParent<NetworkView>();
+}
+
+bool PlayerDamage::isOwnersCopy() const {
+    NetworkView* v = view();
+    return !v || v->isMine();
+}
+
+void PlayerDamage::Start() {
+    currentHp = hp.get();
+    if (isOwnersCopy()) {
+        if (Camera* cam = Camera::main(app())) camDefaultRotation = cam->transform().localRotation;
+        // The local player's own character takes no hits on his own device.
+        for (auto& entry : hitBoxes)
+            if (Collider* c = entry.box.get()) {
+                c->setEnabled(false);
+                app().Destroy(*c);
+            }
+        hitBoxes.clear();
+    } else {
+        for (auto& entry : hitBoxes) {
+            Collider* c = entry.box.get();
+            if (!c) continue;
+            HitBox& box = c->gameObject().AddComponent<HitBox>();
+            box.maxDamage = entry.damage;
+            box.playerDamage = this;
+            c->isTrigger = false;
+        }
+    }
+    if (GameObject* room = app().FindWithTag(kTagNetwork)) rmm = room->GetComponent<RoomMultiplayerMenu>();
+}
+
+void PlayerDamage::Update() {
+    float dt = app().time().deltaTime;
+    fadeValue += (0 - fadeValue) * std::min(1.0f, 2 * dt);
+    fadeValueB += (0 - fadeValueB) * std::min(1.0f, 2 * dt);
+    if (camRot) {
+        if (Camera* cam = Camera::main(app())) {
+            Transform& t = cam->transform();
+            t.localRotation = Quaternion::Slerp(t.localRotation, *camRot, std::min(1.0f, 15 * dt));
+        }
+    }
+}
+
+void PlayerDamage::TotalDamage(float damage) {
+    if (disableDamage) return;
+    fadeValue = 2;
+    Network* n = Network::of(app());
+    NetworkView* v = view();
+    if (!n || !v) return;
+    v->RPC(kRpcDoDamage, net::RpcTarget::All, damage, Value{n->client().localPlayer()});
+}
+
+GameObject* PlayerDamage::leaveRagdoll() {
+    GameObject* body = app().InstantiateTemplate(ragdoll, transform().position(), transform().rotation());
+    if (!body) app().log().error("the death ragdoll \"" + ragdoll + "\" of " + gameObject().name() + " is not a template");
+    return body;
+}
+
+void PlayerDamage::DoDamage(float damage, PlayerRef player) {
+    if (weKilled) return;
+    bool owner = isOwnersCopy();
+    if (currentHp > 0 && owner) {
+        StopAllCoroutines();
+        StartCoroutine(doCameraShake());
+    }
+    fadeValueB = 2;
+    currentHp = currentHp - damage;
+    if (!(currentHp < 0)) return;
+
+    for (auto& child : gameObject().children()) child->SetActive(false);
+    GameObject* body = leaveRagdoll();
+    Network* n = Network::of(app());
+    net::RoomClient* c = n ? &n->client() : nullptr;
+    if (owner) {
+        if (body) body->SendMessage(kMsgRespawnAfter);
+        if (c) {
+            int deaths = intProperty(c->localPlayer()->properties(), kPropDeaths).value_or(0);
+            c->setPlayerProperties(c->localPlayer(), {{kPropDeaths, Value{std::int32_t{deaths + 1}}}});
+        }
+        StartCoroutine(DestroyPlayer(static_cast<float>(kDestroyAfterDeath)));
+    } else {
+        if (body) body->SendMessage(kMsgClearCamera);
+        if (c && player && player == c->localPlayer()) {
+            if (GameObject* room = app().FindWithTag(kTagNetwork))
+                room->SendMessage(kMsgAddKillNotification, Value{gameObject().name()});
+            int kills = intProperty(c->localPlayer()->properties(), kPropKills).value_or(0);
+            LoginScore(kills + 1);
+            PendingBonuses& bonuses = pendingBonuses(app());
+            bonuses.exp5 = true;
+            bonuses.tools5 = true;
+            c->setPlayerProperties(c->localPlayer(), {{kPropKills, Value{std::int32_t{kills + 1}}}});
+            auto team = stringProperty(c->localPlayer()->properties(), kPropTeamName).value_or("");
+            const std::string team1 = rmm ? rmm->team_1.teamName : std::string(kTeamBlue);
+            const std::string team2 = rmm ? rmm->team_2.teamName : std::string(kTeamRed);
+            const char* key = team == team1 ? kRoomTeam1Score : team == team2 ? kRoomTeam2Score : nullptr;
+            if (key) {
+                if (rmm) {
+                    rmm->RaiseTeamScore(key);
+                } else if (c->room()) {
+                    int score = intProperty(c->room()->properties, key).value_or(0);
+                    c->setRoomProperties({{key, Value{std::int32_t{score + 1}}}});
+                }
+            }
+        }
+    }
+    currentHp = 0;
+    weKilled = true;
+}
+
+Routine PlayerDamage::DestroyPlayer(float delay) {
+    co_await seconds(delay);
+    if (Network* n = Network::of(app())) n->Destroy(gameObject());
+    else app().Destroy(gameObject());
+}
+
+Routine PlayerDamage::doCameraShake() {
+    Random& r = app().random();
+    int x = r.RangeInt(-10, 9);
+    int y = r.RangeInt(-10, 9);
+    camRot = Quaternion::Euler(static_cast<float>(x), static_cast<float>(y), 0);
+    co_await seconds(0.1);
+    camRot = camDefaultRotation;
+}
+
+void PlayerDamage::SwapTeams() {
+    if (NetworkView* v = view()) v->RPC(kRpcDoSwapTeams, net::RpcTarget::All);
+}
+
+void PlayerDamage::DoSwapTeams() {
+    GameObject* body = leaveRagdoll();
+    if (!isOwnersCopy()) {
+        if (body) body->SendMessage(kMsgClearCamera);
+        return;
+    }
+    if (body) body->SendMessage(kMsgRespawnAfter);
+    StartCoroutine(DestroyPlayer(0));
+}
+
+void PlayerDamage::LoginScore(int killscore) {
+    // The answer may come after this character is gone, so it holds on to the App only.
+    Log* log = &app().log();
+    leaderboardReporter(app()).ReportScore(killscore, matchSettings(app()).leaderboardId, [log, killscore](bool) {
+        log->info("Successfully reported score " + std::to_string(killscore));
+    });
+}
+
+void PlayerDamage::OnGUI() {
+    Gui& g = gui();
+    const int W = app().screen().width;
+    const int H = app().screen().height;
+    if (isOwnersCopy()) {
+        if (guiSKin) g.skin = guiSKin;
+        g.depth = 10;
+        g.color = Color(1, 1, 1, fadeValueB);
+        g.DrawTexture(Rect(0, 0, static_cast<float>(W), static_cast<float>(H)), bloodyScreen);
+        g.color = Color(1, 1, 1, 0.9f);
+        g.Box(Rect(static_cast<float>(W - 220), static_cast<float>(H - 55), 100, 45),
+              "HP | " + std::to_string(static_cast<int>(currentHp.get())));
+    } else {
+        g.color = Color(1, 1, 1, fadeValue);
+        g.DrawTexture(Rect(static_cast<float>(W / 2 - 13), static_cast<float>(H / 2 - 13), 26, 26), hitMarkTexture);
+    }
+}
+
+}  // namespace bm

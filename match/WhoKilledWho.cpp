@@ -1,0 +1,129 @@
+#include "match/WhoKilledWho.h"
+
+#include "match/MatchProtocol.h"
+#include "match/MatchValues.h"
+#include "match/RoomMultiplayerMenu.h"
+#include "platform/core/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/gui/Gui.h"
+#include "platform/net/view/Network.h"
+#include "platform/net/view/NetworkView.h"
+
+namespace bm {
+
+using namespace match;
+
+void WhoKilledWho::Awake() {
+    on(kMsgAddKillNotification, &WhoKilledWho::AddKillNotification);
+    on(kMsgPlayerJoinedTeam, &WhoKilledWho::PlayerJoinedTeam);
+    on(kMsgPlayerLeftRoom, &WhoKilledWho::PlayerLeftRoom);
+    on(kRpcNetworkAddMessage, &WhoKilledWho::networkAddMessage);
+    on("OnJoinedRoom", &WhoKilledWho::OnJoinedRoom);
+    on("OnCreatedRoom", &WhoKilledWho::OnCreatedRoom);
+    on("OnLeftRoom", &WhoKilledWho::OnLeftRoom);
+    on("OnPlayerDisconnected", &WhoKilledWho::OnPlayerDisconnected);
+}
+
+void WhoKilledWho::Start() {
+    rmm = GetComponent<RoomMultiplayerMenu>();
+    Network* n = Network::of(app());
+    if (n && n->client().inRoom()) PlayerJoinedRoom();
+}
+
+void WhoKilledWho::announce(const std::string& killer, const std::string& killed, const std::string& middleText,
+                            const std::string& teamName) {
+    NetworkView* v = GetComponent<NetworkView>();
+    if (!v) {
+        app().log().error("the kill feed's object has no network view; \"" + middleText + "\" is not announced");
+        return;
+    }
+    v->RPC(kRpcNetworkAddMessage, net::RpcTarget::All, killer, killed, middleText, teamName);
+}
+
+namespace {
+std::string localName(App& app) {
+    Network* n = Network::of(app);
+    return n ? n->client().localPlayer()->nickname() : std::string();
+}
+}  // namespace
+
+void WhoKilledWho::AddKillNotification(std::string killed) {
+    Network* n = Network::of(app());
+    std::string team = n ? stringProperty(n->client().localPlayer()->properties(), kPropTeamName).value_or("") : "";
+    announce(localName(app()), killed, "killed", team);
+}
+
+void WhoKilledWho::PlayerJoinedRoom() { announce(localName(app()), "", "connected", ""); }
+
+void WhoKilledWho::PlayerJoinedTeam(std::string teamName) { announce(localName(app()), "", "joined " + teamName, ""); }
+
+void WhoKilledWho::PlayerLeftRoom(std::string playerName) { announce(playerName, "", "left", ""); }
+
+void WhoKilledWho::networkAddMessage(std::string killer, std::string killed, std::string middleText,
+                                     std::string teamName) {
+    Color killerColor = Color::white();
+    Color killedColor = Color::white();
+    if (rmm) {
+        if (rmm->gameMode != kModeTeamDeathmatch) {
+            killerColor = killedColor = rmm->team_1_Color;
+        } else if (teamName.empty()) {
+            killerColor = killedColor = Color::white();
+        } else if (teamName == rmm->team_1.teamName) {
+            killerColor = rmm->team_1_Color;
+            killedColor = rmm->team_2_Color;
+        } else {
+            killerColor = rmm->team_2_Color;
+            killedColor = rmm->team_1_Color;
+        }
+    }
+    whoKillWho.emplace_back(std::move(killer), std::move(killed), std::move(middleText), killerColor, killedColor,
+                            kLineSeconds);
+    if (whoKillWho.size() > kMaxLines) whoKillWho.erase(whoKillWho.begin());
+}
+
+void WhoKilledWho::Update() {
+    float dt = app().time().deltaTime;
+    for (auto& line : whoKillWho) line.timer -= dt;
+    std::erase_if(whoKillWho, [](const WhoKillWho& line) { return !(line.timer > 0); });
+}
+
+void WhoKilledWho::OnJoinedRoom() { setEnabled(true); }
+void WhoKilledWho::OnCreatedRoom() { setEnabled(true); }
+
+void WhoKilledWho::OnLeftRoom() {
+    whoKillWho.clear();
+    setEnabled(false);
+}
+
+void WhoKilledWho::OnPlayerDisconnected(PlayerRef player) {
+    Network* n = Network::of(app());
+    if (!player || !n || !n->client().isMasterClient()) return;
+    gameObject().SendMessage(kMsgPlayerLeftRoom, Value{player->nickname()});
+}
+
+void WhoKilledWho::OnGUI() {
+    Gui& g = gui();
+    GuiLayout& l = g.layout();
+    if (guiSkin) g.skin = guiSkin;
+    const float W = static_cast<float>(app().screen().width);
+    const Color translucent(1, 1, 1, 0.65f);
+    l.BeginArea(Rect(W - W / 3.5f, 85, W / 3.5f, 400));
+    for (const auto& line : whoKillWho) {
+        g.color = translucent;
+        l.BeginHorizontal(g.style("box"));
+        l.FlexibleSpace();
+        g.color = line.killerColor;
+        l.Label(line.killer);
+        l.Space(5);
+        g.color = translucent;
+        l.Label(line.middleText);
+        l.Space(5);
+        g.color = line.killedColor;
+        l.Label(line.killed);
+        l.Space(10);
+        l.EndHorizontal();
+    }
+    l.EndArea();
+}
+
+}  // namespace bm

@@ -1,0 +1,771 @@
+#include "platform/net/RoomClient.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace bm::net {
+
+namespace {
+
+constexpr std::size_t kMaxHeld = 100000;        // held messages beyond this drop streams
+constexpr std::size_t kMaxDeparted = 4096;      // remembered Player objects of absent actors
+constexpr std::size_t kMaxStreamBaselines = 4096;
+constexpr std::size_t kTimeSamples = 8;
+
+}  // namespace
+
+const char* clientStateName(ClientState s) {
+    switch (s) {
+        case ClientState::Disconnected: return "Disconnected";
+        case ClientState::Connecting: return "Connecting";
+        case ClientState::ConnectedToMaster: return "ConnectedToMaster";
+        case ClientState::JoinedLobby: return "JoinedLobby";
+        case ClientState::Joining: return "Joining";
+        case ClientState::Joined: return "Joined";
+        case ClientState::Leaving: return "Leaving";
+        case ClientState::Disconnecting: return "Disconnecting";
+    }
+    return "?";
+}
+
+const char* disconnectReasonName(DisconnectReason r) {
+    switch (r) {
+        case DisconnectReason::None: return "none";
+        case DisconnectReason::ClientRequest: return "client request";
+        case DisconnectReason::ServerShutdown: return "server shutdown";
+        case DisconnectReason::ConnectionLost: return "connection lost";
+        case DisconnectReason::ConnectFailed: return "connect failed";
+        case DisconnectReason::Rejected: return "rejected";
+        case DisconnectReason::Kicked: return "kicked";
+        case DisconnectReason::BackgroundTimeout: return "background timeout";
+        case DisconnectReason::InvalidAddress: return "invalid address";
+    }
+    return "?";
+}
+
+RoomClient::RoomClient(std::unique_ptr<Transport> transport, Clock clock, Log* log)
+    : transport_(std::move(transport)), clock_(clock ? std::move(clock) : steadyClock()), log_(log) {
+    local_ = std::make_shared<Player>(0, "", true);
+}
+
+RoomClient::~RoomClient() {
+    stopKeepAlive();
+    if (peer_ && transportUp_) {
+        transport_->disconnect(peer_);
+        transport_->flush();
+    }
+}
+
+bool RoomClient::isConnected() const {
+    switch (state_) {
+        case ClientState::ConnectedToMaster:
+        case ClientState::JoinedLobby:
+        case ClientState::Joining:
+        case ClientState::Joined:
+        case ClientState::Leaving: return true;
+        default: return false;
+    }
+}
+
+bool RoomClient::connect(const std::string& gameVersion) {
+    if (state_ != ClientState::Disconnected) return false;
+    std::string address = settings_.serverAddress;
+    if (address.empty()) {
+        auto it = settings_.regionAddresses.find(settings_.preferredRegion);
+        if (it != settings_.regionAddresses.end()) address = it->second;
+    }
+    if (address.empty()) {
+        lastError_ = "no server address configured for region '" + settings_.preferredRegion + "'";
+        logInfo(lastError_);
+        return false;
+    }
+    std::lock_guard io(ioMutex_);
+    PeerId peer = transport_->connect(address);
+    if (peer == 0) {
+        lastError_ = "unusable server address '" + address + "'";
+        logInfo(lastError_);
+        return false;
+    }
+    peer_ = peer;
+    transportUp_ = false;
+    gameVersion_ = gameVersion;
+    pendingReason_ = DisconnectReason::None;
+    lastError_.clear();
+    state_ = ClientState::Connecting;
+    synced_ = false;
+    samples_.clear();
+    rttMs_ = 0.0;
+    timeRequestsSent_ = 0;
+    return true;
+}
+
+void RoomClient::disconnect() {
+    if (state_ == ClientState::Disconnected || state_ == ClientState::Disconnecting) return;
+    state_ = ClientState::Disconnecting;
+    pendingReason_ = DisconnectReason::ClientRequest;
+    std::lock_guard io(ioMutex_);
+    flushOutgoing(now(), true);
+    transport_->disconnect(peer_);
+    transport_->flush();
+}
+
+void RoomClient::queue(Bytes bytes, Channel ch, Delivery d) { outbox_.push_back({ch, d, makePacket(std::move(bytes))}); }
+
+void RoomClient::queueLocal(std::function<void()> fn) {
+    Held h;
+    h.local = std::move(fn);
+    h.epoch = epoch_;
+    queue_.push_back(std::move(h));
+}
+
+void RoomClient::flushOutgoing(double t, bool force) {
+    if (!force && t < nextFlush_) return;
+    double period = 1.0 / std::max(1.0, settings_.sendRate);
+    nextFlush_ = std::max(nextFlush_ + period, t + period * 0.5);
+    if (!peer_ || !transportUp_) {
+        outbox_.clear();
+        return;
+    }
+    if (synced_ || timeRequestsSent_ > 0 ? t >= nextTimeRequest_ : false) {
+        // Stamped here, at the moment it leaves, so the queueing delay does not count as latency.
+        outbox_.push_back({Channel::Reliable, Delivery::Reliable, makePacket(encodeTime(Op::TimeRequest, t, 0))});
+        ++timeRequestsSent_;
+        nextTimeRequest_ = t + (timeRequestsSent_ < 8 ? 0.25 : 1.0);
+    }
+    for (auto& o : outbox_) transport_->send(peer_, o.channel, o.delivery, o.packet);
+    outbox_.clear();
+    transport_->flush();
+}
+
+void RoomClient::service() {
+    std::vector<TransportEvent> events;
+    bool expired = false;
+    {
+        std::lock_guard io(ioMutex_);
+        events.swap(background_);
+        expired = std::exchange(backgroundExpired_, false);
+        transport_->poll(events, 0);
+    }
+    double t = now();
+    for (auto& ev : events) handleTransport(ev, t);
+    if (expired && state_ != ClientState::Disconnected) {
+        Held h;
+        h.disconnect = true;
+        queue_.push_back(std::move(h));
+    }
+    while (queueRunning_ && !queue_.empty()) {
+        Held h = std::move(queue_.front());
+        queue_.pop_front();
+        apply(h);
+    }
+    std::lock_guard io(ioMutex_);
+    flushOutgoing(now(), false);
+}
+
+void RoomClient::handleTransport(const TransportEvent& ev, double t) {
+    if (ev.peer != peer_ || peer_ == 0) return;
+    switch (ev.type) {
+        case TransportEvent::Type::Connected: {
+            transportUp_ = true;
+            HelloMsg hello;
+            hello.appId = settings_.appId;
+            hello.gameVersion = settings_.appVersion.empty() ? gameVersion_ : gameVersion_ + "_" + settings_.appVersion;
+            hello.nickname = local_->nickname_;
+            std::lock_guard io(ioMutex_);
+            transport_->send(peer_, Channel::Reliable, Delivery::Reliable, makePacket(encodeHello(hello)));
+            transport_->flush();
+            break;
+        }
+        case TransportEvent::Type::Disconnected: {
+            Held h;
+            h.disconnect = true;
+            queue_.push_back(std::move(h));
+            transportUp_ = false;
+            peer_ = 0;
+            break;
+        }
+        case TransportEvent::Type::Received: {
+            if (!ev.data || ev.data->empty()) return;
+            auto op = static_cast<Op>((*ev.data)[0]);
+            if (op == Op::TimeReply) {
+                handleTimeReply(ev.data, t);
+                return;
+            }
+            if (queue_.size() >= kMaxHeld && op == Op::Stream) return;
+            Held h;
+            h.packet = ev.data;
+            queue_.push_back(std::move(h));
+            break;
+        }
+    }
+}
+
+void RoomClient::handleTimeReply(const Packet& p, double t) {
+    ByteReader r(p->data() + 1, p->size() - 1);
+    double sent = r.f64();
+    double server = r.f64();
+    if (!r.finish() || !std::isfinite(sent) || !std::isfinite(server) || sent > t) return;
+    double rtt = t - sent;
+    if (rtt > 10.0) return;
+    double offset = server + rtt / 2 - t;
+    samples_.emplace_back(rtt, offset);
+    if (samples_.size() > kTimeSamples) samples_.pop_front();
+    // The reply that came back quickest says the most about the clock: its error is at most half
+    // its round trip.
+    auto best = std::min_element(samples_.begin(), samples_.end());
+    offset_ = best->second;
+    synced_ = true;
+    rttMs_ = rttMs_ == 0.0 ? rtt * 1000.0 : rttMs_ * 0.8 + rtt * 1000.0 * 0.2;
+}
+
+double RoomClient::serverTime() const {
+    double t = now();
+    if (synced_) return t + offset_;
+    if (welcomeAt_ > 0.0) return welcomeServerTime_ + (t - welcomeAt_);
+    return 0.0;
+}
+
+int RoomClient::roundTripTime() const { return static_cast<int>(std::lround(rttMs_)); }
+
+PlayerRef RoomClient::resolve(std::int32_t actor) {
+    if (actor == local_->actor_ && actor != 0) return local_;
+    auto it = players_.find(actor);
+    if (it != players_.end()) return it->second;
+    auto d = departed_.find(actor);
+    if (d != departed_.end()) return d->second;
+    auto p = std::make_shared<Player>(actor, "", false);
+    if (departed_.size() < kMaxDeparted) departed_[actor] = p;
+    return p;
+}
+
+PlayerResolver RoomClient::resolver() {
+    return [this](std::int32_t actor) { return resolve(actor); };
+}
+
+void RoomClient::apply(const Held& h) {
+    if (h.local) {
+        if (h.epoch == epoch_) h.local();
+        return;
+    }
+    if (h.disconnect) {
+        applyDisconnect();
+        return;
+    }
+    if (h.packet) applyMessage(h.packet);
+}
+
+void RoomClient::applyDisconnect() {
+    if (state_ == ClientState::Disconnected) return;
+    DisconnectReason reason = pendingReason_;
+    if (reason == DisconnectReason::None)
+        reason = state_ == ClientState::Connecting ? DisconnectReason::ConnectFailed : DisconnectReason::ConnectionLost;
+    clearRoom(false);
+    {
+        std::lock_guard io(ioMutex_);
+        if (peer_) transport_->disconnect(peer_);
+    }
+    peer_ = 0;
+    transportUp_ = false;
+    state_ = ClientState::Disconnected;
+    roomList_.clear();
+    inLobbyOnServer_ = false;
+    outbox_.clear();
+    pendingReason_ = DisconnectReason::None;
+    if (lastError_.empty()) lastError_ = disconnectReasonName(reason);
+    logInfo(std::string("room service disconnected: ") + disconnectReasonName(reason));
+    disconnected.emit(reason);
+}
+
+void RoomClient::applyProps(PropertyTable& cache, const PropertyTable& changes) {
+    for (auto& [k, v] : changes) {
+        if (isNone(v)) cache.erase(k);
+        else cache[k] = v;
+    }
+}
+
+void RoomClient::clearRoom(bool emitDestroyed) {
+    std::vector<std::int32_t> ids;
+    for (auto& [id, o] : objects_) ids.push_back(id);
+    objects_.clear();
+    encoders_.clear();
+    decoders_.clear();
+    for (auto& [actor, p] : players_) {
+        p->inRoom_ = false;
+        p->master_ = false;
+    }
+    players_.clear();
+    departed_.clear();
+    local_->inRoom_ = false;
+    local_->master_ = false;
+    local_->actor_ = 0;
+    masterActor_ = 0;
+    room_ = CurrentRoom{};
+    pendingWrites_.clear();
+    ++epoch_;
+    if (emitDestroyed)
+        for (auto id : ids) objectDestroyed.emit(id);
+}
+
+void RoomClient::backToLobby() {
+    state_ = inLobbyOnServer_ ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;
+}
+
+void RoomClient::removePlayer(std::int32_t actor) {
+    auto it = players_.find(actor);
+    if (it == players_.end()) return;
+    PlayerRef p = it->second;
+    std::vector<std::int32_t> gone;
+    for (auto& [id, o] : objects_)
+        if (o.owner == p) gone.push_back(id);
+    for (auto id : gone) {
+        objects_.erase(id);
+        decoders_.erase(id);
+        objectDestroyed.emit(id);
+    }
+    players_.erase(it);
+    p->inRoom_ = false;
+    p->master_ = false;
+    if (departed_.size() < kMaxDeparted) departed_[actor] = p;
+    playerDisconnected.emit(p);
+}
+
+void RoomClient::applyMessage(const Packet& packet) {
+    const Bytes& b = *packet;
+    ByteReader r(b.data() + 1, b.size() - 1);
+    auto op = static_cast<Op>(b[0]);
+    switch (op) {
+        case Op::Welcome: {
+            r.f64();
+            double server = r.f64();
+            if (!r.finish() || state_ != ClientState::Connecting) return;
+            welcomeServerTime_ = server;
+            welcomeAt_ = now();
+            nextTimeRequest_ = 0.0;
+            timeRequestsSent_ = 0;
+            state_ = ClientState::ConnectedToMaster;
+            // The first clock request goes out with the next flush.
+            nextFlush_ = 0.0;
+            ++timeRequestsSent_;
+            outbox_.push_back({Channel::Reliable, Delivery::Reliable, makePacket(encodeTime(Op::TimeRequest, now(), 0))});
+            nextTimeRequest_ = now() + 0.25;
+            if (settings_.autoJoinLobby) queue(encodeOp(Op::JoinLobby));
+            connected.emit();
+            return;
+        }
+        case Op::Reject:
+        case Op::Goodbye: {
+            auto code = static_cast<ErrorCode>(r.u8());
+            std::string reason = r.str(limits_.maxStringBytes);
+            if (!r.ok()) return;
+            lastError_ = reason;
+            if (code == ErrorCode::ServerShutdown) pendingReason_ = DisconnectReason::ServerShutdown;
+            else if (code == ErrorCode::WrongProtocolVersion || code == ErrorCode::ServerFull)
+                pendingReason_ = DisconnectReason::Rejected;
+            else pendingReason_ = DisconnectReason::Kicked;
+            logInfo("room service: " + reason);
+            // The server closes the connection after this message; no need to wait for the transport.
+            applyDisconnect();
+            return;
+        }
+        case Op::JoinedLobby:
+            inLobbyOnServer_ = true;
+            if (state_ == ClientState::ConnectedToMaster) state_ = ClientState::JoinedLobby;
+            joinedLobby.emit();
+            return;
+        case Op::RoomList: {
+            auto rooms = decodeRoomList(r, limits_);
+            if (!rooms) return;
+            roomList_.clear();
+            for (auto& e : *rooms)
+                roomList_.push_back({e.name, e.listedProperties, e.playerCount, e.maxPlayers, e.isVisible, e.isOpen});
+            roomListUpdated.emit();
+            return;
+        }
+        case Op::JoinedRoom: {
+            auto m = decodeJoinedRoom(r, limits_, {});
+            if (!m || state_ != ClientState::Joining) return;
+            clearRoom(false);
+            inLobbyOnServer_ = false;
+            local_->actor_ = m->actor;
+            local_->inRoom_ = true;
+            for (auto& e : m->players) {
+                PlayerRef p = e.actor == m->actor ? local_ : std::make_shared<Player>(e.actor, e.nickname, false);
+                p->nickname_ = e.nickname;
+                p->inRoom_ = true;
+                if (p != local_) players_[e.actor] = p;
+            }
+            // Decoded again now that the players exist, so player values map to them.
+            ByteReader again(b.data() + 1, b.size() - 1);
+            auto full = decodeJoinedRoom(again, limits_, resolver());
+            if (!full) return;
+            for (auto& e : full->players) {
+                PlayerRef p = e.actor == m->actor ? local_ : players_[e.actor];
+                p->properties_ = e.properties;
+            }
+            masterActor_ = m->masterActor;
+            if (PlayerRef mp = player(masterActor_)) mp->master_ = true;
+            room_.name = m->roomName;
+            room_.properties = full->roomProperties;
+            room_.propsListedInLobby = m->options.propsListedInLobby;
+            room_.maxPlayers = m->options.maxPlayers;
+            room_.isVisible = m->options.isVisible;
+            room_.isOpen = m->options.isOpen;
+            state_ = ClientState::Joined;
+            if (m->created) createdRoom.emit();
+            joinedRoom.emit();
+            return;
+        }
+        case Op::OpFailed: {
+            auto failed = static_cast<Op>(r.u8());
+            auto code = static_cast<ErrorCode>(r.u8());
+            std::string reason = r.str(limits_.maxStringBytes);
+            if (!r.finish()) return;
+            if (state_ == ClientState::Joining) backToLobby();
+            lastError_ = reason;
+            if (failed == Op::CreateRoom) createFailed.emit(code, reason);
+            else joinFailed.emit(code, reason);
+            return;
+        }
+        case Op::LeftRoom: {
+            clearRoom(true);
+            state_ = ClientState::ConnectedToMaster;
+            inLobbyOnServer_ = false;
+            if (settings_.autoJoinLobby) queue(encodeOp(Op::JoinLobby));
+            leftRoom.emit();
+            return;
+        }
+        default: break;
+    }
+    if (state_ != ClientState::Joined && state_ != ClientState::Leaving) return;  // room events only
+    switch (op) {
+        case Op::PlayerJoined: {
+            auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+            std::string nick = r.str(limits_.maxKeyBytes);
+            PropertyTable props = readTable(r, limits_, resolver());
+            if (!r.finish() || actor == local_->actor_ || players_.count(actor)) return;
+            auto p = std::make_shared<Player>(actor, nick, false);
+            p->inRoom_ = true;
+            p->properties_ = std::move(props);
+            departed_.erase(actor);
+            players_[actor] = p;
+            playerConnected.emit(p);
+            return;
+        }
+        case Op::PlayerLeft: {
+            auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+            if (!r.finish()) return;
+            removePlayer(actor);
+            return;
+        }
+        case Op::MasterChanged: {
+            auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+            if (!r.finish()) return;
+            if (PlayerRef old = player(masterActor_)) old->master_ = false;
+            masterActor_ = actor;
+            PlayerRef mp = player(actor);
+            if (mp) mp->master_ = true;
+            masterSwitched.emit(mp);
+            return;
+        }
+        case Op::NicknameChanged: {
+            auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+            std::string nick = r.str(limits_.maxKeyBytes);
+            if (!r.finish()) return;
+            if (PlayerRef p = player(actor)) p->nickname_ = nick;
+            return;
+        }
+        case Op::PropertiesChanged: {
+            auto target = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
+            auto sender = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
+            PropertyTable changes = readTable(r, limits_, resolver());
+            if (!r.finish()) return;
+            if (target != 0 && !player(target)) return;
+            PropertyTable& cache = target == 0 ? room_.properties : player(target)->properties_;
+            bool own = sender == local_->actor_;
+            PropertyTable fresh;
+            for (auto& [k, v] : changes) {
+                auto pending = pendingWrites_.find({target, k});
+                if (pending != pendingWrites_.end()) {
+                    // Our own newer write of this key is still on its way and supersedes this one.
+                    if (own && --pending->second == 0) pendingWrites_.erase(pending);
+                    continue;
+                }
+                fresh[k] = v;
+            }
+            if (fresh.empty()) return;
+            applyProps(cache, fresh);
+            if (target == 0) roomPropertiesChanged.emit(fresh);
+            else playerPropertiesChanged.emit(player(target), fresh);
+            return;
+        }
+        case Op::PropertiesRejected: {
+            auto target = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
+            PropertyTable current = readTable(r, limits_, resolver());
+            if (!r.finish()) return;
+            if (target != 0 && !player(target)) return;
+            PropertyTable& cache = target == 0 ? room_.properties : player(target)->properties_;
+            applyProps(cache, current);
+            propertiesSetFailed.emit(target, current);
+            return;
+        }
+        case Op::Instantiated: {
+            auto m = decodeInstantiate(r, limits_, resolver(), true);
+            if (!m || objects_.count(m->viewId)) return;
+            PlayerRef owner = player(m->owner);
+            if (!owner) return;
+            NetworkObject o{m->viewId, owner, m->templateName, m->position, m->rotation, m->group, m->data};
+            auto& stored = objects_[m->viewId] = std::move(o);
+            objectInstantiated.emit(stored);
+            return;
+        }
+        case Op::Destroyed: {
+            auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+            if (!r.finish() || !objects_.erase(id)) return;
+            decoders_.erase(id);
+            objectDestroyed.emit(id);
+            return;
+        }
+        case Op::RpcEvent: {
+            RpcEvent ev;
+            ev.viewId = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+            auto sender = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
+            ev.method = r.str(limits_.maxKeyBytes);
+            ev.args = readList(r, limits_, resolver());
+            if (!r.finish() || !knownView(ev.viewId)) return;
+            ev.sender = sender ? resolve(sender) : PlayerRef{};
+            rpcReceived.emit(ev);
+            return;
+        }
+        case Op::Stream: {
+            ByteReader s(b.data(), b.size());
+            auto id = StreamDecoder::readViewId(s);
+            if (!id) return;
+            auto it = decoders_.find(*id);
+            if (it == decoders_.end()) {
+                // The stream channel may overtake the object's creation; keep its keyframe anyway.
+                if (decoders_.size() >= kMaxStreamBaselines) return;
+                it = decoders_.emplace(*id, StreamDecoder{}).first;
+            }
+            auto values = it->second.decode(s, limits_, resolver());
+            auto obj = objects_.find(*id);
+            if (!values || obj == objects_.end() || obj->second.owner == local_) return;
+            StreamEvent ev{*id, std::move(*values), obj->second.owner};
+            streamReceived.emit(ev);
+            return;
+        }
+        default: return;
+    }
+}
+
+std::vector<PlayerRef> RoomClient::playerList() const {
+    std::vector<PlayerRef> out;
+    if (!inRoom() && state_ != ClientState::Leaving) return out;
+    for (auto& [actor, p] : players_) out.push_back(p);
+    out.push_back(local_);
+    std::sort(out.begin(), out.end(), [](const PlayerRef& a, const PlayerRef& b) { return a->actorNumber() < b->actorNumber(); });
+    return out;
+}
+
+PlayerRef RoomClient::player(std::int32_t actor) const {
+    if (actor != 0 && actor == local_->actor_) return local_;
+    auto it = players_.find(actor);
+    return it == players_.end() ? nullptr : it->second;
+}
+
+PlayerRef RoomClient::masterClient() const { return player(masterActor_); }
+
+bool RoomClient::createRoom(const std::string& name, const RoomOptions& options) {
+    if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::JoinedLobby) return false;
+    RoomOptionsMsg o;
+    o.maxPlayers = options.maxPlayers;
+    o.isVisible = options.isVisible;
+    o.isOpen = options.isOpen;
+    o.propsListedInLobby = options.propsListedInLobby;
+    queue(encodeCreateRoom(name, o, options.customProperties, local_->properties_));
+    state_ = ClientState::Joining;
+    return true;
+}
+
+bool RoomClient::joinRoom(const std::string& name) {
+    if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::JoinedLobby) return false;
+    queue(encodeJoinRoom(name, local_->properties_));
+    state_ = ClientState::Joining;
+    return true;
+}
+
+bool RoomClient::leaveRoom() {
+    if (state_ != ClientState::Joined) return false;
+    queue(encodeOp(Op::LeaveRoom));
+    state_ = ClientState::Leaving;
+    return true;
+}
+
+void RoomClient::setNickname(const std::string& nickname) {
+    local_->nickname_ = nickname;
+    if (state_ == ClientState::Joined || state_ == ClientState::Joining) queue(encodeName(Op::SetNickname, nickname));
+}
+
+bool RoomClient::setPlayerProperties(const PlayerRef& p, const PropertyTable& props, const PropertyTable* expected) {
+    if (p != local_) {
+        if (log_) log_->warning("a client writes only its own player's properties");
+        return false;
+    }
+    bool online = state_ == ClientState::Joined || state_ == ClientState::Joining;
+    if (expected) {
+        if (!online) {
+            // No server to ask: compare with the local table, which is the only copy.
+            for (auto& [k, v] : *expected) {
+                auto it = local_->properties_.find(k);
+                if (isNone(v) ? it != local_->properties_.end() : (it == local_->properties_.end() || !wireEqual(it->second, v)))
+                    return false;
+            }
+            applyProps(local_->properties_, props);
+            return true;
+        }
+        queue(encodeSetProperties(local_->actor_, props, expected));
+        return true;
+    }
+    applyProps(local_->properties_, props);
+    if (online) {
+        queue(encodeSetProperties(local_->actor_, props, nullptr));
+        // While joining the actor number is not known yet; the server echoes under it later.
+        if (state_ == ClientState::Joined)
+            for (auto& [k, v] : props) ++pendingWrites_[{local_->actor_, k}];
+    }
+    if (state_ == ClientState::Joined) {
+        PropertyTable copy = props;
+        queueLocal([this, copy] { playerPropertiesChanged.emit(local_, copy); });
+    }
+    return true;
+}
+
+bool RoomClient::setRoomProperties(const PropertyTable& props, const PropertyTable* expected) {
+    if (state_ != ClientState::Joined) return false;
+    queue(encodeSetProperties(0, props, expected));
+    if (!expected) {
+        for (auto& [k, v] : props) ++pendingWrites_[{0, k}];
+        applyProps(room_.properties, props);
+        PropertyTable copy = props;
+        queueLocal([this, copy] { roomPropertiesChanged.emit(copy); });
+    }
+    return true;
+}
+
+std::int32_t RoomClient::instantiate(const std::string& templateName, const Vector3& position,
+                                     const Quaternion& rotation, std::int32_t group, std::vector<Value> data) {
+    if (state_ != ClientState::Joined) return 0;
+    std::int32_t base = local_->actor_ * kViewIdStride;
+    if (local_->actor_ <= 0 || local_->actor_ > INT32_MAX / kViewIdStride - 1) return 0;
+    // The next free number in this actor's range, wrapping past the end.
+    std::int32_t id = 0;
+    for (int tries = 0; tries < kViewIdStride - 1; ++tries) {
+        std::int32_t n = nextViewNumber_;
+        nextViewNumber_ = nextViewNumber_ >= kViewIdStride - 1 ? 1 : nextViewNumber_ + 1;
+        if (!objects_.count(base + n)) {
+            id = base + n;
+            break;
+        }
+    }
+    if (id == 0) return 0;
+    InstantiateMsg m{id, local_->actor_, templateName, position, rotation, group, data};
+    queue(encodeInstantiate(m, false));
+    objects_[id] = NetworkObject{id, local_, templateName, position, rotation, group, std::move(data)};
+    return id;
+}
+
+bool RoomClient::destroy(std::int32_t viewId) {
+    auto it = objects_.find(viewId);
+    if (state_ != ClientState::Joined || it == objects_.end() || it->second.owner != local_) return false;
+    objects_.erase(it);
+    encoders_.erase(viewId);
+    queue(encodeViewId(Op::Destroy, viewId));
+    return true;
+}
+
+const NetworkObject* RoomClient::object(std::int32_t viewId) const {
+    auto it = objects_.find(viewId);
+    return it == objects_.end() ? nullptr : &it->second;
+}
+
+bool RoomClient::isMine(std::int32_t viewId) const {
+    auto o = object(viewId);
+    return o && o->owner == local_;
+}
+
+bool RoomClient::rpc(std::int32_t viewId, const std::string& method, RpcTarget target, std::vector<Value> args) {
+    if (state_ != ClientState::Joined || !knownView(viewId)) return false;
+    bool localOnly = target == RpcTarget::MasterClient && local_->isMasterClient();
+    if (!localOnly) queue(encodeRpc(viewId, target, method, args));
+    if (target == RpcTarget::All || localOnly) {
+        RpcEvent ev{viewId, method, std::move(args), local_};
+        queueLocal([this, ev] {
+            if (knownView(ev.viewId)) rpcReceived.emit(ev);
+        });
+    }
+    return true;
+}
+
+bool RoomClient::sendStream(std::int32_t viewId, const std::vector<Value>& values) {
+    if (state_ != ClientState::Joined || !isMine(viewId)) return false;
+    EncodedStream s = encoders_[viewId].encode(viewId, values);
+    queue(std::move(s.bytes), Channel::Stream, s.keyframe ? Delivery::Reliable : Delivery::Unreliable);
+    return true;
+}
+
+bool RoomClient::streamDue() {
+    double t = now();
+    if (t < nextStream_) return false;
+    double period = 1.0 / std::max(0.1, settings_.sendRateOnSerialize);
+    nextStream_ = std::max(nextStream_ + period, t + period * 0.5);
+    return true;
+}
+
+void RoomClient::setApplicationPaused(bool paused) {
+    if (paused == paused_) return;
+    if (paused) {
+        paused_ = true;
+        pausedAt_ = now();
+        stopKeepAlive_ = false;
+        keepAlive_ = std::thread([this] { keepAliveLoop(); });
+        return;
+    }
+    stopKeepAlive();
+    paused_ = false;
+    // Checked here as well, so the outcome never depends on when the worker last woke up.
+    if (now() - pausedAt_ > settings_.keepAliveInBackground && state_ != ClientState::Disconnected) {
+        std::lock_guard io(ioMutex_);
+        backgroundExpired_ = true;
+        pendingReason_ = DisconnectReason::BackgroundTimeout;
+    }
+}
+
+void RoomClient::stopKeepAlive() {
+    {
+        std::lock_guard io(ioMutex_);
+        stopKeepAlive_ = true;
+    }
+    wake_.notify_all();
+    if (keepAlive_.joinable()) keepAlive_.join();
+}
+
+void RoomClient::keepAliveLoop() {
+    std::unique_lock io(ioMutex_);
+    while (!stopKeepAlive_) {
+        if (peer_ && transportUp_) {
+            if (now() - pausedAt_ > settings_.keepAliveInBackground) {
+                transport_->disconnect(peer_);
+                transport_->flush();
+                backgroundExpired_ = true;
+                pendingReason_ = DisconnectReason::BackgroundTimeout;
+                transportUp_ = false;
+            } else {
+                transport_->poll(background_, 0);
+                transport_->flush();
+            }
+        }
+        wake_.wait_for(io, std::chrono::milliseconds(50));
+    }
+}
+
+}  // namespace bm::net

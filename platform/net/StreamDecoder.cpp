@@ -1,0 +1,108 @@
+#include "platform/net/StreamDecoder.h"
+
+#include "platform/net/Protocol.h"
+#include "platform/net/StreamEncoder.h"
+
+namespace bm::net {
+
+namespace {
+
+Value readPayload(ByteReader& r, WireTag tag, const CodecLimits& limits, const PlayerResolver& players) {
+    if (tag == WireTag::Quaternion) {
+        const std::uint8_t* b = r.skip(4);
+        if (!b) return NoValue{};
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(b[i]) << (8 * i);
+        return StreamEncoder::unpackQuaternion(bits);
+    }
+    if (tag == WireTag::False || tag == WireTag::True) {
+        std::uint8_t v = r.u8();
+        if (v > 1) r.fail(DecodeError::BadValue);
+        return v == 1;
+    }
+    switch (tag) {
+        case WireTag::None: return NoValue{};
+        case WireTag::Int: return static_cast<std::int32_t>(r.varintIn(INT32_MIN, INT32_MAX));
+        case WireTag::Float: return r.f32();
+        case WireTag::Double: return r.f64();
+        case WireTag::String: return r.str(limits.maxStringBytes);
+        case WireTag::Vector3: {
+            float x = r.f32(), y = r.f32(), z = r.f32();
+            return Vector3(x, y, z);
+        }
+        case WireTag::Player: {
+            auto actor = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
+            if (!r.ok() || actor == 0 || !players) return PlayerRef{};
+            return players(actor);
+        }
+        default: break;
+    }
+    r.fail(DecodeError::BadValue);
+    return NoValue{};
+}
+
+WireTag tagOf(const Value& v) {
+    switch (valueType(v)) {
+        case ValueType::None: return WireTag::None;
+        case ValueType::Bool: return WireTag::True;
+        case ValueType::Int: return WireTag::Int;
+        case ValueType::Float: return WireTag::Float;
+        case ValueType::Double: return WireTag::Double;
+        case ValueType::String: return WireTag::String;
+        case ValueType::Vector3: return WireTag::Vector3;
+        case ValueType::Quaternion: return WireTag::Quaternion;
+        case ValueType::Player: return WireTag::Player;
+    }
+    return WireTag::None;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> StreamDecoder::readViewId(ByteReader& r) {
+    if (r.u8() != static_cast<std::uint8_t>(Op::Stream)) r.fail(DecodeError::BadValue);
+    auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+    if (!r.ok()) return std::nullopt;
+    return id;
+}
+
+std::optional<std::vector<Value>> StreamDecoder::decode(ByteReader& r, const CodecLimits& limits,
+                                                        const PlayerResolver& players, bool* wasKeyframe) {
+    std::uint8_t header = r.u8();
+    bool key = header & 0x80;
+    std::size_t count = header & 0x7f;
+    if (wasKeyframe) *wasKeyframe = key;
+    if (r.ok() && count > limits.maxEntries) r.fail(DecodeError::Oversized);
+    if (!r.ok()) return std::nullopt;
+    std::vector<Value> values;
+    values.reserve(count);
+    if (key) {
+        for (std::size_t i = 0; i < count && r.ok(); ++i) {
+            std::uint8_t t = r.u8();
+            if (!r.ok() || t >= static_cast<std::uint8_t>(WireTag::Count)) {
+                r.fail(DecodeError::BadValue);
+                break;
+            }
+            auto tag = static_cast<WireTag>(t);
+            if (tag == WireTag::False || tag == WireTag::True) values.push_back(tag == WireTag::True);
+            else values.push_back(readPayload(r, tag, limits, players));
+        }
+        if (!r.finish()) return std::nullopt;
+        keyframe_ = values;
+        hasKeyframe_ = true;
+        return values;
+    }
+    if (!hasKeyframe_ || count != keyframe_.size()) {
+        r.fail(DecodeError::BadValue);
+        return std::nullopt;
+    }
+    const std::uint8_t* mask = r.skip((count + 7) / 8);
+    if (!mask) return std::nullopt;
+    for (std::size_t i = 0; i < count && r.ok(); ++i) {
+        if (mask[i / 8] & (1u << (i % 8))) values.push_back(readPayload(r, tagOf(keyframe_[i]), limits, players));
+        else values.push_back(keyframe_[i]);
+    }
+    if (!r.finish()) return std::nullopt;
+    return values;
+}
+
+}  // namespace bm::net

@@ -1,0 +1,121 @@
+#include "platform/net/StreamEncoder.h"
+
+#include <cmath>
+
+#include "platform/net/Protocol.h"
+#include "platform/net/ValueCodec.h"
+
+namespace bm::net {
+
+namespace {
+
+constexpr float kPackRange = 0.70710678f;  // the three smallest components lie in ±1/√2
+
+std::uint32_t quantise(float c) {
+    float t = (c / kPackRange + 1.0f) * 0.5f;
+    t = std::fmin(1.0f, std::fmax(0.0f, t));
+    return static_cast<std::uint32_t>(std::lround(t * 1023.0f));
+}
+
+// Writes a value's payload (no tag) the way a stream carries it.
+void writePayload(ByteWriter& w, const Value& v) {
+    if (auto q = std::get_if<Quaternion>(&v)) {
+        std::uint32_t bits = StreamEncoder::packQuaternion(*q);
+        for (int i = 0; i < 4; ++i) w.u8(static_cast<std::uint8_t>(bits >> (8 * i)));
+        return;
+    }
+    if (auto b = std::get_if<bool>(&v)) {
+        w.u8(*b ? 1 : 0);
+        return;
+    }
+    // Same as the tagged form, minus the tag byte.
+    ByteWriter tmp(16);
+    writeValue(tmp, v);
+    w.raw(tmp.bytes().data() + 1, tmp.size() - 1);
+}
+
+void writeTagged(ByteWriter& w, const Value& v) {
+    if (std::holds_alternative<Quaternion>(v)) {
+        w.u8(static_cast<std::uint8_t>(WireTag::Quaternion));
+        writePayload(w, v);
+    } else {
+        writeValue(w, v);
+    }
+}
+
+}  // namespace
+
+std::uint32_t StreamEncoder::packQuaternion(const Quaternion& qin) {
+    float c[4] = {qin.x, qin.y, qin.z, qin.w};
+    float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + c[3] * c[3]);
+    if (!(len > 1e-12f) || !std::isfinite(len)) {
+        c[0] = c[1] = c[2] = 0.0f;
+        c[3] = 1.0f;
+        len = 1.0f;
+    }
+    int largest = 0;
+    for (int i = 0; i < 4; ++i) {
+        c[i] /= len;
+        if (std::fabs(c[i]) > std::fabs(c[largest])) largest = i;
+    }
+    float sign = c[largest] < 0 ? -1.0f : 1.0f;
+    std::uint32_t bits = static_cast<std::uint32_t>(largest) << 30;
+    int shift = 20;
+    for (int i = 0; i < 4; ++i) {
+        if (i == largest) continue;
+        bits |= quantise(c[i] * sign) << shift;
+        shift -= 10;
+    }
+    return bits;
+}
+
+Quaternion StreamEncoder::unpackQuaternion(std::uint32_t bits) {
+    int largest = static_cast<int>(bits >> 30);
+    float c[4];
+    float sum = 0.0f;
+    int shift = 20;
+    for (int i = 0; i < 4; ++i) {
+        if (i == largest) continue;
+        float t = static_cast<float>((bits >> shift) & 1023u) / 1023.0f;
+        c[i] = (t * 2.0f - 1.0f) * kPackRange;
+        sum += c[i] * c[i];
+        shift -= 10;
+    }
+    c[largest] = std::sqrt(std::fmax(0.0f, 1.0f - sum));
+    float len = std::sqrt(sum + c[largest] * c[largest]);
+    return Quaternion(c[0] / len, c[1] / len, c[2] / len, c[3] / len);
+}
+
+EncodedStream StreamEncoder::encode(std::int32_t viewId, const std::vector<Value>& values) {
+    bool key = !hasKeyframe_ || values.size() != keyframe_.size();
+    if (!key) {
+        for (std::size_t i = 0; i < values.size() && !key; ++i) {
+            if (values[i].index() != keyframe_[i].index()) key = true;
+            else if (std::holds_alternative<std::string>(values[i]) && !wireEqual(values[i], keyframe_[i])) key = true;
+        }
+    }
+    EncodedStream out;
+    ByteWriter w(8 + values.size() * 14);
+    w.u8(static_cast<std::uint8_t>(Op::Stream));
+    w.varint(viewId);
+    std::size_t count = values.size() > 127 ? 127 : values.size();
+    w.u8(static_cast<std::uint8_t>((key ? 0x80 : 0) | count));
+    if (key) {
+        for (std::size_t i = 0; i < count; ++i) writeTagged(w, values[i]);
+        keyframe_.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
+        hasKeyframe_ = true;
+    } else {
+        std::size_t maskAt = w.size();
+        for (std::size_t i = 0; i < (count + 7) / 8; ++i) w.u8(0);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (wireEqual(values[i], keyframe_[i])) continue;
+            w.bytes()[maskAt + i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+            writePayload(w, values[i]);
+        }
+    }
+    out.bytes = w.take();
+    out.keyframe = key;
+    return out;
+}
+
+}  // namespace bm::net

@@ -1,0 +1,56 @@
+#pragma once
+// A datagram host: the room client holds one with one peer (the server), the server holds one
+// with many. Implementations: EnetTransport (UDP) and InMemoryTransport (tests, embedded server).
+//
+// Contract, the same for both:
+// - Channel::Reliable carries operations, calls and events, reliable and ordered.
+// - Channel::Stream carries object streams; Delivery::Reliable packets on it are ordered, and an
+//   unreliable packet is never delivered before a reliable one sent earlier on the channel, nor
+//   after a newer one (sequenced).
+// - send() only queues; flush() hands everything queued to the network, so a host that flushes
+//   once per service turn sends one datagram per peer and turn where the packets fit.
+// - A Packet is shared: one broadcast is encoded once and every recipient's queue holds the same
+//   bytes.
+// - An object is used by one thread at a time.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bm::net {
+
+using Bytes = std::vector<std::uint8_t>;
+using Packet = std::shared_ptr<const Bytes>;
+using PeerId = std::uint32_t;  // 0 means none
+
+inline Packet makePacket(Bytes bytes) { return std::make_shared<const Bytes>(std::move(bytes)); }
+
+enum class Channel : std::uint8_t { Reliable = 0, Stream = 1 };
+enum class Delivery : std::uint8_t { Reliable, Unreliable };
+
+struct TransportEvent {
+    enum class Type : std::uint8_t { Connected, Disconnected, Received };
+    Type type = Type::Received;
+    PeerId peer = 0;
+    Channel channel = Channel::Reliable;
+    Packet data;
+};
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    // Starts connecting to `address` (ENet "host:port", in-memory a listener name). Returns the new
+    // peer, which later reports Connected or Disconnected, or 0 when the address is unusable.
+    virtual PeerId connect(const std::string& address) = 0;
+    virtual void send(PeerId peer, Channel channel, Delivery delivery, const Packet& packet) = 0;
+    virtual void flush() = 0;
+    // Waits up to timeoutMs for traffic, then appends every pending event to `out`.
+    virtual void poll(std::vector<TransportEvent>& out, int timeoutMs) = 0;
+    // Closes gracefully: what is queued for the peer goes out first. The peer reports Disconnected.
+    virtual void disconnect(PeerId peer) = 0;
+    // The address others reach this host at, when it listens ("" otherwise).
+    virtual std::string localAddress() const = 0;
+};
+
+}  // namespace bm::net

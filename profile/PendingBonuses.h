@@ -1,0 +1,21 @@
+#pragma once
+// The bonus flags a match raises and the profile screens pay once at their next start:
+// `tools5` of Manager (+5 weapon tools per kill), `exp5` of LevelSystem (+5 experience per kill)
+// and `exp100` of LevelSystem (+100 experience at every round end). They are the game's static
+// tamper-resistant booleans, so they live in the App's state and last for the App's run.
+#include "platform/store/SecureValue.h"
+
+namespace bm {
+
+class App;
+
+struct PendingBonuses {
+    SecureBool tools5;
+    SecureBool exp5;
+    SecureBool exp100;
+};
+
+// The App's flags, bound to its cheat detector on first use.
+PendingBonuses& pendingBonuses(App& app);
+
+}  // namespace bm

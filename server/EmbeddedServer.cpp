@@ -1,0 +1,81 @@
+#include "server/EmbeddedServer.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "platform/net/EnetTransport.h"
+
+namespace bm::server {
+
+EmbeddedServer::EmbeddedServer(std::unique_ptr<net::Transport> transport, net::Clock clock,
+                               const EmbeddedServerOptions& options, Log* log)
+    : transport_(std::move(transport)), options_(options) {
+    server_ = std::make_unique<RoomServer>(*transport_, std::move(clock), options.limits, log);
+    address_ = transport_->localAddress();
+}
+
+std::unique_ptr<EmbeddedServer> EmbeddedServer::startEnet(const EmbeddedServerOptions& options, std::string* error,
+                                                          Log* log) {
+    auto t = net::EnetTransport::listen(options.bindAddress, options.port, options.maxPeers, error);
+    if (!t) return nullptr;
+    net::EnetTransport* raw = t.get();
+    std::uint16_t port = raw->port();
+    std::unique_ptr<EmbeddedServer> s(new EmbeddedServer(std::move(t), net::steadyClock(), options, log));
+    s->port_ = port;
+    s->datagrams_ = [raw] { return raw->datagramsReceived(); };
+    s->running_ = true;
+    s->thread_ = std::thread([p = s.get()] { p->run(); });
+    return s;
+}
+
+std::unique_ptr<EmbeddedServer> EmbeddedServer::startInMemory(std::shared_ptr<net::InMemoryNetwork> network,
+                                                              const std::string& name,
+                                                              const EmbeddedServerOptions& options, std::string* error,
+                                                              Log* log) {
+    auto t = network->listen(name);
+    if (!t) {
+        if (error) *error = "the in-memory name '" + name + "' is taken";
+        return nullptr;
+    }
+    std::unique_ptr<EmbeddedServer> s(new EmbeddedServer(std::move(t), network->clock(), options, log));
+    s->running_ = true;
+    s->thread_ = std::thread([p = s.get()] { p->run(); });
+    return s;
+}
+
+EmbeddedServer::~EmbeddedServer() { stop(); }
+
+void EmbeddedServer::run() {
+    auto clock = net::steadyClock();
+    while (!stopping_.load()) {
+        double start = clock();
+        do {
+            server_->poll(1);
+        } while (!stopping_.load() && clock() - start < options_.turnSeconds);
+        server_->endTurn();
+        if (datagrams_) server_->metrics().datagramsIn.store(datagrams_());
+        timespec cpu{};
+        if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+            server_->metrics().threadCpuMicros.store(static_cast<std::uint64_t>(cpu.tv_sec) * 1000000u +
+                                                     static_cast<std::uint64_t>(cpu.tv_nsec / 1000));
+    }
+    server_->shutdown();
+    // Keep servicing a moment so the goodbyes and disconnects actually leave.
+    double until = clock() + 0.25;
+    std::vector<net::TransportEvent> ignored;
+    while (clock() < until) {
+        ignored.clear();
+        transport_->poll(ignored, 5);
+    }
+    running_ = false;
+}
+
+void EmbeddedServer::stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    // The port or name is free again at once; the server (and its metrics) stays for reading.
+    transport_.reset();
+}
+
+}  // namespace bm::server

@@ -1,0 +1,67 @@
+#pragma once
+// A room server running on its own thread: one transport host, one RoomServer, one thread that
+// owns both. brakmoor-server runs one; the game starts one in-process when no server address is
+// configured; tests start them on loopback or on an in-memory network.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/core/Log.h"
+#include "platform/net/InMemoryNetwork.h"
+#include "server/RoomServer.h"
+#include "server/ServerLimits.h"
+
+namespace bm::server {
+
+struct EmbeddedServerOptions {
+    std::string bindAddress = "127.0.0.1";
+    std::uint16_t port = 0;  // 0: a free port
+    // Connections the host accepts (ENet allows 4095). ENet walks every slot on each service call,
+    // so a server sized far beyond its players spends its time on empty slots.
+    std::size_t maxPeers = 256;
+    ServerLimits limits;
+    // Length of one service turn: output is flushed once per turn, so a longer turn packs more
+    // messages per datagram and a shorter one relays sooner.
+    double turnSeconds = 0.001;
+};
+
+class EmbeddedServer {
+public:
+    // Listens with ENet; null with `error` set when the address cannot be bound.
+    static std::unique_ptr<EmbeddedServer> startEnet(const EmbeddedServerOptions& options, std::string* error,
+                                                     Log* log = nullptr);
+    // Listens on an in-memory network under `name`. The network should run on a real clock,
+    // since the server thread waits in real time.
+    static std::unique_ptr<EmbeddedServer> startInMemory(std::shared_ptr<net::InMemoryNetwork> network,
+                                                         const std::string& name, const EmbeddedServerOptions& options,
+                                                         std::string* error, Log* log = nullptr);
+    ~EmbeddedServer();
+
+    // Says goodbye to every client, closes the connections, ends the thread and frees the port or
+    // name. The metrics stay readable. Idempotent.
+    void stop();
+    bool running() const { return running_; }
+    // The address clients connect to ("127.0.0.1:PORT" or the in-memory name).
+    const std::string& address() const { return address_; }
+    std::uint16_t port() const { return port_; }
+    const ServerMetrics& metrics() const { return server_->metrics(); }
+
+private:
+    EmbeddedServer(std::unique_ptr<net::Transport> transport, net::Clock clock, const EmbeddedServerOptions& options,
+                   Log* log);
+    void run();
+
+    std::unique_ptr<net::Transport> transport_;
+    std::unique_ptr<RoomServer> server_;
+    EmbeddedServerOptions options_;
+    std::string address_;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    std::function<std::uint64_t()> datagrams_;
+};
+
+}  // namespace bm::server

@@ -1,0 +1,93 @@
+#include "server/ServerMetrics.h"
+
+#include <sstream>
+
+namespace bm::server {
+
+const char* rejectKindName(RejectKind k) {
+    switch (k) {
+        case RejectKind::Malformed: return "malformed";
+        case RejectKind::Oversized: return "oversized";
+        case RejectKind::Version: return "version";
+        case RejectKind::Flood: return "flood";
+        case RejectKind::Forbidden: return "forbidden";
+        case RejectKind::Limit: return "limit";
+        case RejectKind::HelloTimeout: return "hello_timeout";
+        case RejectKind::Count: break;
+    }
+    return "?";
+}
+
+std::uint64_t ServerMetrics::rejectedTotal() const {
+    std::uint64_t n = 0;
+    for (auto& r : rejected) n += r.load();
+    return n;
+}
+
+void ServerMetrics::observeRelay(double seconds, std::uint64_t count) {
+    if (count == 0) return;
+    std::size_t i = 0;
+    while (i < kRelayBuckets.size() && seconds > kRelayBuckets[i]) ++i;
+    relayBuckets_[i].fetch_add(count, std::memory_order_relaxed);
+    relayCount_.fetch_add(count, std::memory_order_relaxed);
+    relaySumMicros_.fetch_add(static_cast<std::uint64_t>(seconds * 1e6) * count, std::memory_order_relaxed);
+}
+
+double ServerMetrics::relayQuantile(double q) const {
+    std::uint64_t total = relayCount_.load();
+    if (total == 0) return 0.0;
+    double want = q * static_cast<double>(total);
+    double seen = 0;
+    double lower = 0;
+    for (std::size_t i = 0; i < relayBuckets_.size(); ++i) {
+        double n = static_cast<double>(relayBuckets_[i].load());
+        double upper = i < kRelayBuckets.size() ? kRelayBuckets[i] : kRelayBuckets.back() * 2;
+        if (seen + n >= want && n > 0) return lower + (upper - lower) * (want - seen) / n;
+        seen += n;
+        lower = upper;
+    }
+    return lower;
+}
+
+std::string ServerMetrics::prometheus() const {
+    std::ostringstream o;
+    auto gauge = [&](const char* name, const char* help, std::int64_t v) {
+        o << "# HELP " << name << ' ' << help << "\n# TYPE " << name << " gauge\n" << name << ' ' << v << '\n';
+    };
+    auto counter = [&](const char* name, const char* help, std::uint64_t v) {
+        o << "# HELP " << name << ' ' << help << "\n# TYPE " << name << " counter\n" << name << ' ' << v << '\n';
+    };
+    gauge("brakmoor_peers", "Connected clients.", peers.load());
+    gauge("brakmoor_rooms", "Open rooms.", rooms.load());
+    gauge("brakmoor_players_in_rooms", "Clients that are in a room.", playersInRooms.load());
+    counter("brakmoor_connections_total", "Connections accepted.", connectionsTotal.load());
+    counter("brakmoor_messages_in_total", "Messages received from clients.", messagesIn.load());
+    counter("brakmoor_bytes_in_total", "Bytes received from clients.", bytesIn.load());
+    counter("brakmoor_messages_out_total", "Messages sent, one per recipient.", messagesOut.load());
+    counter("brakmoor_bytes_out_total", "Bytes sent, counted per recipient.", bytesOut.load());
+    counter("brakmoor_streams_relayed_total", "Stream updates relayed.", streamsRelayed.load());
+    counter("brakmoor_stale_dropped_total", "Calls and streams to views that no longer exist.", staleDropped.load());
+    counter("brakmoor_datagrams_in_total", "Datagrams the socket received, valid or not.", datagramsIn.load());
+    o << "# HELP brakmoor_server_thread_cpu_seconds_total CPU time of the thread that serves the host.\n"
+         "# TYPE brakmoor_server_thread_cpu_seconds_total counter\n"
+      << "brakmoor_server_thread_cpu_seconds_total " << static_cast<double>(threadCpuMicros.load()) / 1e6 << '\n';
+    o << "# HELP brakmoor_rejected_total Messages or connections refused, by reason.\n"
+         "# TYPE brakmoor_rejected_total counter\n";
+    for (std::size_t i = 0; i < rejected.size(); ++i)
+        o << "brakmoor_rejected_total{reason=\"" << rejectKindName(static_cast<RejectKind>(i)) << "\"} "
+          << rejected[i].load() << '\n';
+    o << "# HELP brakmoor_relay_latency_seconds Time from a message's arrival to the flush of its copies.\n"
+         "# TYPE brakmoor_relay_latency_seconds histogram\n";
+    std::uint64_t cumulative = 0;
+    for (std::size_t i = 0; i < kRelayBuckets.size(); ++i) {
+        cumulative += relayBuckets_[i].load();
+        o << "brakmoor_relay_latency_seconds_bucket{le=\"" << kRelayBuckets[i] << "\"} " << cumulative << '\n';
+    }
+    cumulative += relayBuckets_.back().load();
+    o << "brakmoor_relay_latency_seconds_bucket{le=\"+Inf\"} " << cumulative << '\n';
+    o << "brakmoor_relay_latency_seconds_sum " << static_cast<double>(relaySumMicros_.load()) / 1e6 << '\n';
+    o << "brakmoor_relay_latency_seconds_count " << relayCount_.load() << '\n';
+    return o.str();
+}
+
+}  // namespace bm::server

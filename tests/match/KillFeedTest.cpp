@@ -1,0 +1,110 @@
+// The kill feed: colours per mode and team, the five-line limit, the 30-second life of a line,
+// announcements that reach every client, and where the lines are drawn.
+#include <gtest/gtest.h>
+
+#include "match/RoomMultiplayerMenu.h"
+#include "match/WhoKilledWho.h"
+#include "platform/gui/Gui.h"
+#include "tests/fixtures/match/MatchWorld.h"
+
+namespace bm {
+namespace {
+
+using namespace match;
+using test::MatchClient;
+using test::MatchWorld;
+
+bool sameColor(Color a, Color b) {
+    return std::abs(a.r - b.r) < 1e-4f && std::abs(a.g - b.g) < 1e-4f && std::abs(a.b - b.b) < 1e-4f &&
+           std::abs(a.a - b.a) < 1e-4f;
+}
+
+TEST(KillFeed, ColoursFollowTheModeAndTheKillersTeam) {
+    struct Case {
+        const char* mode;
+        const char* team;
+        Color killer, killed;
+    };
+    for (auto c : {Case{"TDM", "Team Blue", Color::cyan(), Color::red()},
+                   Case{"TDM", "Team Red", Color::red(), Color::cyan()},
+                   Case{"TDM", "", Color::white(), Color::white()},
+                   Case{"DM", "Team Blue", Color::cyan(), Color::cyan()},
+                   Case{"DM", "", Color::cyan(), Color::cyan()}}) {
+        MatchWorld w;
+        MatchClient& a = w.add("Alice");
+        w.enter(a, c.mode, 600);
+        WhoKilledWho* feed = a.feed();
+        feed->whoKillWho.clear();
+        feed->networkAddMessage("Alice", "Bob", "killed", c.team);
+        ASSERT_EQ(feed->whoKillWho.size(), 1u);
+        const WhoKillWho& line = feed->whoKillWho.front();
+        EXPECT_TRUE(sameColor(line.killerColor, c.killer)) << c.mode << " " << c.team;
+        EXPECT_TRUE(sameColor(line.killedColor, c.killed)) << c.mode << " " << c.team;
+        EXPECT_EQ(line.timer, 30.0f);
+
+        w.steps(2);
+        const DrawList& d = a.app.gui().drawList();
+        const DrawEntry* killer = d.find(DrawKind::Label, "Alice");
+        const DrawEntry* middle = d.find(DrawKind::Label, "killed");
+        const DrawEntry* killed = d.find(DrawKind::Label, "Bob");
+        ASSERT_TRUE(killer && middle && killed);
+        EXPECT_TRUE(sameColor(killer->color, c.killer));
+        EXPECT_TRUE(sameColor(middle->color, Color(1, 1, 1, 0.65f)));
+        EXPECT_LT(killer->rect.x, middle->rect.x);
+        EXPECT_LT(middle->rect.x, killed->rect.x);
+        // Right-aligned in the area at (W - W / 3.5, 85), W / 3.5 wide.
+        const float W = 1280;
+        EXPECT_GE(killer->rect.x, W - W / 3.5f);
+        EXPECT_LE(killed->rect.x + killed->rect.width, W);
+        EXPECT_GE(killer->rect.y, 85);
+    }
+}
+
+TEST(KillFeed, ASixthLinePushesOutTheOldestAndNoLineOutlivesThirtySeconds) {
+    MatchWorld w;
+    MatchClient& a = w.add("Alice");
+    w.enter(a, kModeTeamDeathmatch, 600);
+    WhoKilledWho* feed = a.feed();
+    feed->whoKillWho.clear();
+    for (int i = 1; i <= 6; ++i) feed->networkAddMessage("P" + std::to_string(i), "", "connected", "");
+    ASSERT_EQ(feed->whoKillWho.size(), 5u);
+    EXPECT_EQ(feed->whoKillWho.front().killer, "P2");
+    EXPECT_EQ(feed->whoKillWho.back().killer, "P6");
+    w.runFor(29.9);
+    EXPECT_EQ(feed->whoKillWho.size(), 5u);
+    w.runFor(0.2);
+    EXPECT_TRUE(feed->whoKillWho.empty());
+}
+
+TEST(KillFeed, JoinsAreAnnouncedOnEveryClient) {
+    for (const char* mode : {"TDM", "DM"}) {
+        MatchWorld w;
+        MatchClient& a = w.add("Alice");
+        MatchClient& b = w.add("Bob");
+        w.enter(a, mode, 600);
+        w.enter(b, mode);
+        if (std::string(mode) == kModeTeamDeathmatch) b.rmm()->TeamRedSelect();
+        else b.rmm()->JoinButton();
+        std::string expected = std::string("joined ") + (std::string(mode) == kModeTeamDeathmatch ? kTeamRed : kJoinedBattle);
+        w.steps(2);
+        if (test::sceneViewCallsRefused(b)) GTEST_SKIP() << test::kSceneViewsRefused;
+        for (MatchClient* c : {&a, &b}) {
+            ASSERT_TRUE(w.runUntil([&] {
+                for (auto& line : c->feed()->whoKillWho)
+                    if (line.killer == "Bob" && line.middleText == expected && line.killed.empty()) return true;
+                return false;
+            }, 2)) << mode << " on " << c->name() << [&] {
+                std::string out;
+                for (auto& line : c->feed()->whoKillWho) out += line.killer + "|" + line.middleText + "\n";
+                for (auto& l : c->app.log().lines()) out += l.text + "\n";
+                return out;
+            }();
+        }
+        bool connected = false;
+        for (auto& line : a.feed()->whoKillWho) connected |= line.killer == "Bob" && line.middleText == "connected";
+        EXPECT_TRUE(connected) << "the room join is announced";
+    }
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,62 @@
+// brakmoor-server's command line: every option documented, bad values a clear error with exit 2.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace bm::test {
+namespace {
+
+struct CliRun {
+    int code = -1;
+    std::string out;
+};
+
+CliRun runServer(const std::string& args) {
+    std::string bin = BM_SERVER_BINARY;
+    std::string outFile = testing::TempDir() + "/brakmoor-server-cli.txt";
+    int status = std::system((bin + " " + args + " > " + outFile + " 2>&1").c_str());
+    CliRun r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(outFile);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    r.out = ss.str();
+    return r;
+}
+
+TEST(ServerCli, HelpDocumentsEveryOption) {
+    CliRun r = runServer("--help");
+    EXPECT_EQ(r.code, 0);
+    for (const char* opt : {"--port", "--bind", "--metrics-port", "--metrics-bind", "--stats", "--stats-interval",
+                            "--max-peers", "--turn-ms", "--max-rooms", "--max-players-per-room",
+                            "--messages-per-second", "--bytes-per-second", "--log-level"})
+        EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST(ServerCli, BadValuesAreAClearErrorWithExitCode2) {
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    std::vector<Case> cases = {
+        {"--port 70000", "--port"},
+        {"--port abc", "--port"},
+        {"--bind 999.1.1.1", "not an IPv4 address"},
+        {"--metrics-bind localhost", "not an IPv4 address"},
+        {"--turn-ms 0", "--turn-ms"},
+        {"--log-level loud", "--log-level"},
+        {"--no-such-option", "--no-such-option"},
+    };
+    for (auto& c : cases) {
+        CliRun r = runServer(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace bm::test
