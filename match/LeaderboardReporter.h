@@ -1,7 +1,8 @@
 #pragma once
 // The game-services leaderboard as the match sees it: report a score to a board, hear back once.
-// Each App has one reporter (a recording one until the game services install theirs), kept in the
-// App's state so that several Apps in one process keep separate boards.
+// Each App has one reporter, kept in the App's state so that several Apps in one process keep
+// separate boards: the game-services kit's leaderboards unless another one (a recording one in
+// tests) is installed.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@ public:
                              std::function<void(bool success)> answered) = 0;
 };
 
-// The App's reporter; a RecordingLeaderboard until setLeaderboardReporter installs another.
+// The App's reporter: the game-services kit's until setLeaderboardReporter installs another.
 LeaderboardReporter& leaderboardReporter(App& app);
 void setLeaderboardReporter(App& app, std::shared_ptr<LeaderboardReporter> reporter);
 

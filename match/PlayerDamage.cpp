@@ -5,7 +5,7 @@
 #include "match/HitBox.h"
 #include "match/LeaderboardReporter.h"
 #include "match/MatchProtocol.h"
-#include "match/MatchSettings.h"
+#include "platform/kits/Kits.h"
 #include "match/MatchValues.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "platform/core/App.h"
@@ -182,7 +182,7 @@ void PlayerDamage::DoSwapTeams() {
 void PlayerDamage::LoginScore(int killscore) {
     // The answer may come after this character is gone, so it holds on to the App only.
     Log* log = &app().log();
-    leaderboardReporter(app()).ReportScore(killscore, matchSettings(app()).leaderboardId, [log, killscore](bool) {
+    leaderboardReporter(app()).ReportScore(killscore, kits(app()).settings().leaderboardId, [log, killscore](bool) {
         log->info("Successfully reported score " + std::to_string(killscore));
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A leaderboard that keeps every report in memory and answers at once with success: the stand-in
-// for the game-services platform on desktops without one, and what tests read back.
+// A leaderboard that keeps every report in memory and answers at once with success, for tests
+// that read the reports back.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -21,6 +21,7 @@
 #include "platform/core/Signal.h"
 #include "platform/kits/AdMediation.h"
 #include "platform/kits/GameServices.h"
+#include "match/RewardedAdHub.h"
 
 namespace bm {
 
@@ -28,7 +29,7 @@ class App;
 class GameObject;
 class Kits;
 
-class ReklamTamEkran : public Component {
+class ReklamTamEkran : public Component, public RewardedAdHub {
 public:
     // The App's static fields of the hub.
     struct HubState {
@@ -59,7 +60,7 @@ public:
 
     // Public operations.
     void Reklam();
-    void RewardedReklam();
+    void RewardedReklam() override;
     void LoadInterstitial();
     void LoadRewardedAd();
 

@@ -42,6 +42,7 @@ struct Duel : ::testing::Test {
     void start(const char* mode, bool sameTeam = false) {
         a = &w.add("Alice");
         b = &w.add("Bob");
+        for (MatchClient* c : {a, b}) setLeaderboardReporter(c->app, std::make_shared<RecordingLeaderboard>());
         w.enter(*a, mode, 600);
         w.enter(*b, mode);
         if (std::string(mode) == kModeTeamDeathmatch) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,7 +19,10 @@ struct CliRun {
 
 CliRun runServer(const std::string& args) {
     std::string bin = BM_SERVER_BINARY;
-    std::string outFile = testing::TempDir() + "/brakmoor-server-cli.txt";
+    // One file per process and call: CTest runs the tests of this file side by side.
+    static int calls = 0;
+    std::string outFile = testing::TempDir() + "/brakmoor-server-cli-" + std::to_string(::getpid()) + "-" +
+                          std::to_string(++calls) + ".txt";
     int status = std::system((bin + " " + args + " > " + outFile + " 2>&1").c_str());
     CliRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -25,6 +30,7 @@ CliRun runServer(const std::string& args) {
     std::stringstream ss;
     ss << in.rdbuf();
     r.out = ss.str();
+    std::remove(outFile.c_str());
     return r;
 }
 
