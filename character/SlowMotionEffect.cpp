@@ -1,0 +1,34 @@
+#include "character/SlowMotionEffect.h"
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/App.h"
+#include "platform/gui/Gui.h"
+#include "platform/input/Input.h"
+
+namespace bm {
+
+SlowMotionEffect::SlowMotionEffect(const SlowMotionEffect& other) = default;
+
+void SlowMotionEffect::Update() {
+    if (app().time().paused() || !app().input().GetKeyDown(KeyCode::Q)) return;
+    slowMotion = !slowMotion;
+    const float pitch = slowMotion ? slowTimeTo : 1.0f;
+    audios.clear();
+    for (AudioSource* s : app().FindObjectsOfType<AudioSource>()) {
+        audios.push_back(s);
+        s->pitch = pitch;
+    }
+    Time& time = app().time();
+    time.timeScale = slowMotion ? slowTimeTo : 1.0f;
+    time.fixedDeltaTime = slowMotion ? kSlowFixedStep : kNormalFixedStep;
+}
+
+void SlowMotionEffect::OnGUI() {
+    Gui& g = gui();
+    if (guiSkin) g.skin = guiSkin;
+    g.color = Color(1, 1, 1, 0.8f);
+    g.Box(Rect(static_cast<float>(app().screen().width - 205), 60, 200, 30),
+          std::string("Slow Mo: ") + (slowMotion ? "True" : "False"));
+}
+
+}  // namespace bm

@@ -1,0 +1,20 @@
+#include "weapons/AmmoDeactivator.h"
+
+#include "platform/core/GameObject.h"
+#include "weapons/WeaponScript.h"
+
+namespace bm {
+
+AmmoDeactivator::AmmoDeactivator(const AmmoDeactivator& other) = default;
+
+void AmmoDeactivator::Awake() { weapon = GetComponent<WeaponScript>(); }
+
+void AmmoDeactivator::FixedUpdate() {
+    if (!weapon) weapon = GetComponent<WeaponScript>();
+    if (!weapon || weapon->GunType != gunType::GRENADE_LAUNCHER) return;
+    const bool loaded = weapon->grenadeLauncher.ammoCount != 0;
+    for (auto& o : objectsToDeactivate)
+        if (o) o->SetActive(loaded);
+}
+
+}  // namespace bm

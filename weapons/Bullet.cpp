@@ -1,0 +1,38 @@
+#include "weapons/Bullet.h"
+
+#include "platform/core/App.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace bm {
+
+void Bullet::Start() {
+    newPos = oldPos = transform().position();
+    velocity = transform().forward() * static_cast<float>(speed);
+    app().Destroy(gameObject(), life);
+}
+
+void Bullet::Update() {
+    if (hasHit) return;
+    newPos += velocity * app().time().deltaTime;
+    const Vector3 d = newPos - oldPos;
+    const float length = d.magnitude();
+    RaycastHit hit;
+    if (length > 0 && Physics::Raycast(app(), oldPos, d / length, hit, length, Physics::DefaultRaycastLayers)) {
+        newPos = hit.point;
+        hasHit = true;
+        const Quaternion r = Quaternion::FromToRotation(Vector3::up(), hit.normal);
+        if (hit.rigidbody) hit.rigidbody->AddForce(transform().forward() * static_cast<float>(impactForce), ForceMode::Impulse);
+        GameObject& target = hit.collider->gameObject();
+        if (impactHoles)
+            for (const std::string& mark : impactObjects)
+                if (mark == target.tag()) app().InstantiateTemplate(mark, hit.point, r);
+        if (!target.CompareTag("Player") && doDamage) target.SendMessageUpwards("ApplyDamage", damage);
+        app().Destroy(gameObject(), 1.0);
+    }
+    oldPos = transform().position();
+    transform().setPosition(newPos);
+}
+
+}  // namespace bm
