@@ -1,0 +1,54 @@
+#include "frontend/AudioManager.h"
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/App.h"
+#include "platform/store/PlainStore.h"
+
+namespace bm {
+
+const std::string AudioManager::AP_Audio = "AUDIO_MANAGER";
+
+float AudioManager::getVolume(App& app, ChannelGroup cg) { return app.plainStore().GetFloat(keyOf(cg), 1.0f); }
+
+void AudioManager::setVolume(App& app, ChannelGroup cg, float vol) { app.plainStore().SetFloat(keyOf(cg), vol); }
+
+bool AudioManager::isChannelOn(App& app, ChannelGroup cg) { return getVolume(app, cg) > 0.0f; }
+
+void AudioManager::setChannelOn(App& app, ChannelGroup cg, bool audioOn) { setVolume(app, cg, audioOn ? 1.0f : 0.0f); }
+
+void AudioManager::toggleAudio(App& app, ChannelGroup cg) {
+    setChannelOn(app, cg, !isChannelOn(app, cg));
+    if (cg != ChannelGroup::MASTER) return;
+    for (ChannelGroup other : {ChannelGroup::DIALOG, ChannelGroup::SFX, ChannelGroup::MUSIC})
+        setChannelOn(app, other, !isChannelOn(app, other));
+}
+
+float AudioManager::getVolumeEx(App& app, ChannelGroup cg) {
+    const float master = getVolume(app, ChannelGroup::MASTER);
+    return cg == ChannelGroup::MASTER ? master : master * getVolume(app, cg);
+}
+
+void AudioManager::playAudio(AudioSource* aud, ChannelGroup cGroup) {
+    if (!aud || !isChannelOn(aud->app(), cGroup)) return;
+    aud->Play();
+}
+
+void AudioManager::playOneShot(AudioSource* aud, ChannelGroup cGroup) {
+    if (!aud || !aud->clip || !isChannelOn(aud->app(), cGroup)) return;
+    aud->PlayOneShot(aud->clip);
+}
+
+void AudioManager::playOneShot(AudioSource* aud, std::shared_ptr<const AudioClip> ac, ChannelGroup cGroup) {
+    if (!aud || !ac || !isChannelOn(aud->app(), cGroup)) return;
+    aud->volume = getVolume(aud->app(), cGroup);
+    aud->PlayOneShot(std::move(ac));
+}
+
+void AudioManager::playAudio(AudioSource* aud, std::shared_ptr<const AudioClip> ac, ChannelGroup cGroup) {
+    if (!aud || !ac || !isChannelOn(aud->app(), cGroup)) return;
+    aud->volume = getVolume(aud->app(), cGroup);
+    aud->clip = std::move(ac);
+    aud->Play();
+}
+
+}  // namespace bm

@@ -1,0 +1,252 @@
+#include "frontend/Menuscript.h"
+
+#include <filesystem>
+
+#include "platform/core/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/gui/Gui.h"
+#include "platform/kits/Kits.h"
+#include "platform/net/view/Network.h"
+#include "platform/render/Bitmap.h"
+#include "platform/render/CachePath.h"
+#include "platform/render/ScreenCapture.h"
+#include "platform/store/CheatDetector.h"
+#include "platform/store/PlainStore.h"
+#include "platform/store/SecureStore.h"
+#include "platform/web/ShareSheet.h"
+#include "platform/web/UrlOpener.h"
+
+namespace bm {
+
+namespace {
+// The multiplayer service's region tokens, indexed like the region window's names.
+constexpr std::array<const char*, Menuscript::kRegionCount> kRegionCodes{
+    "eu", "us", "asia", "jp", "", "au", "usw", "sa", "cae", "kr", "in", "ru", "rue"};
+}  // namespace
+
+std::string Menuscript::regionCode(int index) {
+    if (index < 0 || index >= kRegionCount) return {};
+    return kRegionCodes[static_cast<std::size_t>(index)];
+}
+
+Menuscript::Menuscript(const Menuscript& other)
+    : Component(other),
+      cheat(other.cheat),
+      GDPR_Popup(other.GDPR_Popup),
+      fromName(other.fromName),
+      guiSKin(other.guiSKin),
+      currentWindow(other.currentWindow),
+      selectedRegion(other.selectedRegion),
+      fromPrefsName(other.fromPrefsName),
+      selectedFrom(other.selectedFrom) {}
+
+void Menuscript::Start() {
+    App& a = app();
+    a.screen().cursorLocked = false;
+    a.screen().cursorVisible = true;
+
+    if (!a.plainStore().HasKey(kConsentKey)) {
+        AdsSettings();
+        currentWindow = CurrentWindow::Profile;
+    }
+    AchievementCheck();
+
+    cheat.bind(a.cheatDetector());
+    tamper_.push_back(a.secureStore().subscribeAlteration([this](const std::string&) { cheat = true; }));
+    tamper_.push_back(a.cheatDetector().subscribe([this](const std::string&) { cheat = true; }));
+
+    if (!a.plainStore().HasKey(fromPrefsName)) applyRegion(selectedRegion);
+}
+
+void Menuscript::OnEnable() {
+    RewardTimers& timers = kits(app()).rewardTimers();
+    rewards_.clear();
+    rewards_.push_back(timers.onDailyClaimPrize.subscribe([this](int day) { OnClaimPrizeDailyRewards(day); }));
+    rewards_.push_back(timers.onTimedClaimPrize.subscribe([this](int index) { OnClaimPrizeTimedRewards(index); }));
+}
+
+void Menuscript::OnDisable() { rewards_.clear(); }
+
+// ---- buttons ----
+
+void Menuscript::Profile() { currentWindow = CurrentWindow::Profile; }
+
+void Menuscript::AdsSettings() {
+    if (GameObject* popup = GDPR_Popup.get()) popup->SetActive(true);
+}
+
+void Menuscript::consent(bool given) {
+    App& a = app();
+    kits(a).ads().setHasUserConsent(given);
+    if (GameObject* popup = GDPR_Popup.get()) popup->SetActive(false);
+    a.plainStore().SetString(kConsentKey, kConsentValue);
+    a.plainStore().Save();
+}
+
+void Menuscript::OnUserClickAccept() { consent(true); }
+void Menuscript::OnUserClickCancel() { consent(false); }
+
+void Menuscript::OnUserClickPrivacyPolicy() { UrlOpener::OpenURL(app(), kits(app()).settings().privacyPolicyUrl); }
+
+void Menuscript::Roomlist() { app().LoadScene(kLobbyScene); }
+void Menuscript::CaseSimulator() { app().LoadScene(kCaseOpeningScene); }
+void Menuscript::WeaponWorkshop() { app().LoadScene(kWeaponWorkshopScene); }
+
+void Menuscript::Discord() { UrlOpener::OpenURL(app(), kits(app()).settings().communityInviteUrl); }
+
+void Menuscript::InviteFriends() { StartCoroutine(ShareScreenshot()); }
+
+void Menuscript::Leaderboard() {
+    Kits& k = kits(app());
+    k.gameServices().setDefaultLeaderboardForUI(k.settings().leaderboardId);
+    k.gameServices().showLeaderboardUI();
+}
+
+// ---- server region ----
+
+void Menuscript::applyRegion(const std::string& code) {
+    if (code.empty()) return;
+    Network* network = Network::of(app());
+    if (!network) {
+        app().log().warning("Menuscript: no multiplayer client, the preferred region is not applied");
+        return;
+    }
+    network->client().settings().preferredRegion = code;
+}
+
+void Menuscript::storeRegionIndex() { app().plainStore().SetInt(fromPrefsName, selectedFrom); }
+
+void Menuscript::OnGUI() {
+    if (currentWindow != CurrentWindow::Profile) return;
+    App& a = app();
+    Gui& g = gui();
+    g.skin = guiSKin;
+    const int w = a.screen().width;
+    const int h = a.screen().height;
+    const Rect rect(static_cast<float>(w / 2 - 150), static_cast<float>(h / 2 - 165), 310.0f, 300.0f);
+    g.Window(0, rect, [this](int id) { drawRegionWindow(id); }, "");
+}
+
+void Menuscript::drawRegionWindow(int) {
+    App& a = app();
+    Gui& g = gui();
+    PlainStore& store = a.plainStore();
+    if (g.Button(Rect(210, 1, 68, 39), "Close")) {
+        currentWindow = CurrentWindow::Main;
+        if (!store.HasKey(fromPrefsName)) storeRegionIndex();
+    }
+    g.Label(Rect(100, 40, 300, 30), "Server Region");
+
+    g.enabled = selectedFrom > 0;
+    if (g.Button(Rect(50, 132, 48, 38), "<")) {
+        --selectedFrom;
+        storeRegionIndex();
+    }
+    g.enabled = true;
+    const int shown = selectedFrom >= 0 && selectedFrom < kRegionCount ? selectedFrom : 0;
+    g.Label(Rect(112, 132, 75, 25), fromName[static_cast<std::size_t>(shown)]);
+
+    g.enabled = selectedFrom < kRegionCount - 1;
+    if (g.Button(Rect(224, 132, 48, 38), ">")) {
+        ++selectedFrom;
+        storeRegionIndex();
+    }
+    g.enabled = true;
+
+    if (g.Button(Rect(90, 250, 125, 29), "Save")) {
+        applyRegion(regionCode(store.GetInt(fromPrefsName, 0)));
+        currentWindow = CurrentWindow::Main;
+    }
+}
+
+// ---- achievements ----
+
+void Menuscript::AchievementCheck() {
+    Ref<Menuscript> self(this);
+    kits(app()).gameServices().loadAchievements([self](const std::vector<AchievementState>& list) {
+        if (Menuscript* m = self.get()) m->onAchievements(list);
+    });
+}
+
+void Menuscript::onAchievements(const std::vector<AchievementState>& achievements) {
+    const std::string& id = kits(app()).settings().newPlayerAchievementId;
+    for (const AchievementState& a : achievements)
+        if (a.id == id && !a.completed) UnlockNewPlayerAchi();
+}
+
+void Menuscript::UnlockNewPlayerAchi() {
+    App* a = &app();
+    kits(*a).gameServices().unlockAchievement(kits(*a).settings().newPlayerAchievementId,
+                                              [a](bool) { a->log().info("Achievement Unlock completed: "); });
+}
+
+// ---- prize payouts ----
+
+void Menuscript::OnClaimPrizeDailyRewards(int day) {
+    App& a = app();
+    const auto& list = kits(a).rewardTimers().dailyRewards();
+    if (day < 0 || day >= static_cast<int>(list.size())) {
+        a.log().error("Menuscript: no daily reward " + std::to_string(day));
+        return;
+    }
+    const RewardRecord& record = list[static_cast<std::size_t>(day)];
+    a.log().info(record.unit);
+    a.log().info(std::to_string(record.reward));
+
+    SecureStore& store = a.secureStore();
+    store.SetFloat("Balance2", store.GetFloat("Balance2", 0.0f) + static_cast<float>(record.reward));
+    if (record.unit == "Key") store.SetInt("key0", 1);
+    else if (record.unit == "RPG Legendary") store.SetInt("RPG", 1);
+    else if (record.unit == "SAR21") store.SetInt("Sar21", 1);
+    store.Save();
+}
+
+void Menuscript::OnClaimPrizeTimedRewards(int index) {
+    App& a = app();
+    const auto& list = kits(a).rewardTimers().timedRewards();
+    if (index < 0 || index >= static_cast<int>(list.size())) {
+        a.log().error("Menuscript: no timed reward " + std::to_string(index));
+        return;
+    }
+    const RewardRecord& record = list[static_cast<std::size_t>(index)];
+    a.log().info(record.unit);
+    a.log().info(std::to_string(record.reward));
+
+    SecureStore& store = a.secureStore();
+    const std::string& unit = record.unit;
+    if (unit == "Key") store.SetInt("key0", 1);
+    else if (unit == "AK47 | Lion") store.SetInt("AK47", 4);
+    else if (unit == "MP5 | Wings") store.SetInt("MP5", 2);
+    else if (unit == "M87 | Skull") store.SetInt("M87", 2);
+    else if (unit == "Money") store.SetFloat("Balance2", store.GetFloat("Balance2", 0.0f) + 0.1f);
+    else if (unit == "DEAGLE | Skull") store.SetInt("Deagle", 2);
+    else if (unit == "BLASER | Blood") store.SetInt("Blaser", 2);
+    else if (unit == "RPG | Flame") store.SetInt("RPG", 1);
+    store.Save();
+}
+
+// ---- screenshot share ----
+
+Routine Menuscript::ShareScreenshot() {
+    co_await endOfFrame();
+    App& a = app();
+    // The capture is the finished frame with its GUI, as RGB without alpha.
+    Bitmap shot = ScreenCapture::CaptureScreenshotAsImage(a);
+    const std::filesystem::path file = temporaryCachePath() / kShareFileName;
+    std::string why;
+    if (!shot.writePng(file, 3, &why)) {
+        a.log().error("Menuscript: the screenshot could not be written: " + why);
+        co_return;
+    }
+    ShareRequest request;
+    request.file = file;
+    request.subject = "Brakmoor";
+    request.text = "Play Now";
+    request.url = kits(a).settings().storeListingUrl;
+    App* ap = &a;
+    ShareSheet::Share(a, request, [ap](ShareResult result, const std::string& target) {
+        ap->log().info(std::string("Share result: ") + shareResultName(result) + ", selected app: " + target);
+    });
+}
+
+}  // namespace bm

@@ -1,0 +1,31 @@
+#include "frontend/Nickname.h"
+
+#include "platform/core/App.h"
+#include "platform/gui/ui/InputField.h"
+#include "platform/store/CheatDetector.h"
+#include "platform/store/SecureStore.h"
+
+namespace bm {
+
+void Nickname::Start() {
+    App& a = app();
+    cheat.bind(a.cheatDetector());
+    tamper_.push_back(a.secureStore().subscribeAlteration([this](const std::string&) { cheat = true; }));
+    tamper_.push_back(a.cheatDetector().subscribe([this](const std::string&) { cheat = true; }));
+
+    SecureStore& store = a.secureStore();
+    nicknametext = store.GetString(kNameKey);
+    if (InputField* field = nick.get()) field->setText(nicknametext);
+    if (!store.HasKey(kNameKey)) {
+        nicknametext = "Player " + std::to_string(a.random().RangeInt(111, 998));
+        store.SetString(kNameKey, nicknametext);
+        if (InputField* field = nick.get()) field->setText(nicknametext);
+    }
+}
+
+void Nickname::SaveThis() {
+    if (InputField* field = nick.get()) nicknametext = field->text();
+    app().secureStore().SetString(kNameKey, nicknametext);
+}
+
+}  // namespace bm

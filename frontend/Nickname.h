@@ -1,0 +1,34 @@
+#pragma once
+// The player's display name "PlayerName" (tamper-resistant store), shown in an input field; a new
+// player gets "Player " and a number from 111 to 998. The lobby uses the same name in rooms.
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Signal.h"
+#include "platform/store/SecureValue.h"
+
+namespace bm {
+
+class InputField;
+
+class Nickname : public Component {
+public:
+    static constexpr const char* kNameKey = "PlayerName";
+
+    SecureBool cheat;
+    Ref<InputField> nick;
+    std::string nicknametext;
+
+    Nickname() = default;
+    Nickname(const Nickname& other) : Component(other), cheat(other.cheat), nick(other.nick), nicknametext(other.nicknametext) {}
+
+    void Start() override;
+    void SaveThis();
+
+private:
+    std::vector<Subscription> tamper_;
+};
+
+}  // namespace bm

@@ -1,0 +1,67 @@
+#include "frontend/TimedRewardScreen.h"
+
+#include <cstdio>
+
+#include "platform/core/App.h"
+#include "platform/gui/ui/Button.h"
+#include "platform/gui/ui/Text.h"
+#include "platform/kits/Kits.h"
+#include "platform/store/SecureStore.h"
+#include "services/ReklamTamEkran.h"
+
+namespace bm {
+
+void TimedRewardScreen::OnEnable() {
+    subscriptions_.clear();
+    subscriptions_.push_back(kits(app()).rewardTimers().onTimedCanClaim.subscribe([this] { onCanClaim(); }));
+}
+
+void TimedRewardScreen::OnDisable() { subscriptions_.clear(); }
+
+void TimedRewardScreen::Start() {
+    if (!hub.get()) hub = app().FindObjectOfType<ReklamTamEkran>();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (Button* b = buttons[i].get()) {
+            const int index = static_cast<int>(i);
+            b->onClick.AddListener([this, index] { Claim(index); });
+        }
+    setInteractable(false);
+    // The kit may have announced a claimable reward before this screen listened.
+    if (kits(app()).rewardTimers().timedCanClaim()) onCanClaim();
+}
+
+void TimedRewardScreen::setInteractable(bool on) {
+    for (auto& ref : buttons)
+        if (Button* b = ref.get()) b->interactable = on;
+}
+
+void TimedRewardScreen::onCanClaim() {
+    ready_ = true;
+    if (Text* t = statusText.get()) t->text = "Reward Ready!";
+    setInteractable(true);
+}
+
+void TimedRewardScreen::Update() {
+    if (ready_) return;
+    Text* t = statusText.get();
+    if (!t) return;
+    const long long left = std::max<long long>(0, kits(app()).rewardTimers().timedTimeLeft().count());
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", left / 3600, left / 60 % 60, left % 60);
+    t->text = text;
+}
+
+void TimedRewardScreen::Claim(int index) {
+    App& a = app();
+    ReklamTamEkran* h = hub.get();
+    if (h) h->RewardedReklam();
+    setInteractable(false);
+    ready_ = false;
+
+    RewardTimers& timers = kits(a).rewardTimers();
+    if (timers.timedRewards().size() != kButtons || !ReklamTamEkran::state(a).timedrewardsreklam) return;
+    if (isSkinReward(index)) a.secureStore().SetInt(kTimedSkinKey, 1);
+    timers.claimTimedPrize(index);
+}
+
+}  // namespace bm
