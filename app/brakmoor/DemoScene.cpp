@@ -92,6 +92,7 @@ void buildView(App& app, bool night) {
     sun.transform().setEulerAngles({50, -30, 0});
     auto& light = sun.AddComponent<Light>(LightType::Directional);
     light.intensity = night ? 0.25f : 1.0f;
+    light.shadows = LightShadows::Hard;
     GameObject& floor = app.createObject("Floor");
     floor.transform().setPosition({0, -0.05f, 0});
     floor.transform().localScale = {14, 0.1f, 14};

@@ -93,14 +93,22 @@ void AnimationMixer::Start() {
     if (!animation) animation = GetComponent<Animation>();
 }
 
-Transform* AnimationMixer::bone(const std::string& path) {
+const AnimationMixer::Bone* AnimationMixer::boneEntry(const std::string& path) {
     Animation* player = animation.get();
     if (!player) return nullptr;
     auto it = bones_.find(path);
-    if (it != bones_.end() && it->second) return &it->second->transform();
+    if (it != bones_.end() && it->second.object) return &it->second;
     Transform* t = player->transform().Find(path);
-    bones_[path] = t ? Ref<GameObject>(&t->gameObject()) : Ref<GameObject>();
-    return t;
+    if (!t) return nullptr;
+    Bone& b = bones_[path];
+    b.object = &t->gameObject();
+    b.rest = Pose::Local{t->localPosition, t->localRotation, t->localScale};
+    return &b;
+}
+
+Transform* AnimationMixer::bone(const std::string& path) {
+    const Bone* b = boneEntry(path);
+    return b ? &b->object->transform() : nullptr;
 }
 
 bool AnimationMixer::drives(const AnimationState& state, Transform& t) const {
@@ -151,14 +159,14 @@ Pose AnimationMixer::Evaluate() {
         local.rotation = mixRotations(mix.rotation);
         local.scale = mixVectors(mix.scale);
         if (!mix.additive.empty()) {
-            // Additive changes go on top of the mixed pose, or of the transform as it stands.
-            Transform* t = bone(path);
+            // Additive changes go on top of the mixed pose, or of the transform's rest pose.
+            const Pose::Local& rest = boneEntry(path)->rest;
             for (auto& a : mix.additive) {
-                if (a.position) local.position = local.position.value_or(t->localPosition) + *a.position * a.weight;
+                if (a.position) local.position = local.position.value_or(*rest.position) + *a.position * a.weight;
                 if (a.rotation)
                     local.rotation = Quaternion::SlerpUnclamped(Quaternion::identity(), *a.rotation, a.weight) *
-                                     local.rotation.value_or(t->localRotation);
-                if (a.scale) local.scale = local.scale.value_or(t->localScale) + *a.scale * a.weight;
+                                     local.rotation.value_or(*rest.rotation);
+                if (a.scale) local.scale = local.scale.value_or(*rest.scale) + *a.scale * a.weight;
             }
         }
         if (local.position || local.rotation || local.scale) out[path] = local;

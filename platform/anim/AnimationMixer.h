@@ -13,7 +13,8 @@
 //   player's own layer rule, applied to each transform on its own).
 // - Rotations are mixed as a weighted, normalised sum of hemisphere-aligned quaternions.
 // - Additive states add their change since their clip's first key, scaled by their weight, on
-//   top of the mixed result.
+//   top of the mixed result, or, where no other state drives the channel, on top of the pose the
+//   transform had when the mixer first met it (so the change never piles up frame after frame).
 // - A transform that no playing state drives is left as it is.
 //
 // The mixer runs in LateUpdate; it must be added after the Animation (components run LateUpdate
@@ -54,7 +55,13 @@ private:
     Transform* bone(const std::string& path);
     bool drives(const AnimationState& state, Transform& bone) const;
 
-    std::unordered_map<std::string, Ref<GameObject>> bones_;
+    struct Bone {
+        Ref<GameObject> object;
+        Pose::Local rest;  // the local pose when first met
+    };
+    const Bone* boneEntry(const std::string& path);
+
+    std::unordered_map<std::string, Bone> bones_;
     Pose pose_;
 };
 

@@ -5,8 +5,6 @@
 #include "platform/core/App.h"
 
 namespace bm {
-// The shadow-map pass draws its depth map, but receivers do not yet come out shadowed under test;
-// until that is found every level leaves shadows off.
 namespace {
 struct QualityState {
     int level = 3;  // "Good" until the game's options choose
@@ -16,7 +14,7 @@ struct QualityState {
 const std::vector<QualityLevel>& QualitySettings::levels() {
     static const std::vector<QualityLevel> table = {
         {"Fastest", false, 0, 0}, {"Fast", false, 0, 1},        {"Simple", false, 0, 2},
-        {"Good", false, 1024, 4}, {"Beautiful", false, 2048, 6}, {"Fantastic", false, 2048, 8},
+        {"Good", true, 1024, 4}, {"Beautiful", true, 2048, 6}, {"Fantastic", true, 2048, 8},
     };
     return table;
 }

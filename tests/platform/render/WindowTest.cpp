@@ -175,6 +175,31 @@ TEST_F(WindowFixture, PointLightsLightSurfacesOnlyAtQualityLevelsThatAllowThem) 
     EXPECT_EQ(off, unlit);
 }
 
+TEST_F(WindowFixture, TheSunCastsShadowsAtQualityLevelsThatAllowThem) {
+    // A box hovering over a floor, lit from straight above: the floor under it is in its shadow.
+    auto* sun = app->Find("Sun");
+    sun->transform().setEulerAngles({90, 0, 0});
+    sun->GetComponent<Light>()->shadows = LightShadows::Hard;
+    box->transform().setPosition({0, 1.5f, 0});
+    GameObject& floor = app->createObject("Floor");
+    floor.transform().setPosition({0, -0.05f, 0});
+    floor.transform().localScale = {20, 0.1f, 20};
+    floor.AddComponent<MeshRenderer>(Mesh::Box(), Material::make(Color::white()));
+    auto floorAt = [&](Vector3 p) {
+        Bitmap shot = ScreenCapture::CaptureScreenshotAsImage(*app);
+        Vector3 s = camera->WorldToScreenPoint(p);
+        Color32 c = shot.at(static_cast<int>(s.x), kH - 1 - static_cast<int>(s.y));
+        return c.r + c.g + c.b;
+    };
+    const Vector3 under{0, 0, -0.2f}, beside{2.5f, 0, -0.2f};
+    QualitySettings::SetQualityLevel(*app, 0);
+    app->frames(2, 1.0f / 60.0f);
+    EXPECT_NEAR(floorAt(under), floorAt(beside), 12) << "no shadows at the lowest level";
+    QualitySettings::SetQualityLevel(*app, 3);
+    app->frames(2, 1.0f / 60.0f);
+    EXPECT_LT(floorAt(under) + 100, floorAt(beside)) << floorAt(under) << " vs " << floorAt(beside);
+}
+
 TEST_F(WindowFixture, ScreenSettingsReachTheWindowAndItsRealSizeComesBack) {
     app->frames(1, 1.0f / 60.0f);
     ScreenSettings::SetResolution(*app, 800, 600, false);
