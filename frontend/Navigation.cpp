@@ -1,5 +1,7 @@
 #include "frontend/Navigation.h"
 
+#include "profile/IAP_Rewarded.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -45,7 +47,7 @@ bool isWebAddress(const std::string& url) {
 
 }  // namespace
 
-bool& Navigation::checkBalance(App& app) { return app.state<MoneyRefresh>().checkBalance; }
+bool& Navigation::checkBalance(App& app) { return IAP_Rewarded::checkBalance(app); }
 
 Navigation::Navigation(const Navigation& other)
     : Component(other),

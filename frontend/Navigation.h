@@ -29,10 +29,7 @@ class Text;
 class Navigation : public Component {
 public:
     // The money-display refresh flag that the rewarded-advertisement money payout raises after it
-    // has paid (the payout's static `checkBalance`, kept per App).
-    struct MoneyRefresh {
-        bool checkBalance = false;
-    };
+    // has paid: IAP_Rewarded's static `checkBalance`, kept per App.
     static bool& checkBalance(App& app);
 
     static constexpr int kMenuScene = 0;

@@ -1,11 +1,13 @@
 #include "frontend/Roll.h"
 
+#include "profile/CasesSort.h"
+
 #include "platform/core/App.h"
 #include "platform/core/Transform.h"
 
 namespace bm {
 
-float& Roll::rollSpeed(App& app) { return app.state<Strip>().rollSpeed; }
+float& Roll::rollSpeed(App& app) { return CasesSort::rollSpeed(app); }
 
 void Roll::Update() {
     transform().Translate(Vector3(rollSpeed(app()) * app().time().deltaTime, 0.0f, 0.0f), Transform::Space::Self);

@@ -20,6 +20,8 @@ PendingBonuses& pendingBonuses(App& app) {
         s.flags.tools5.bind(d);
         s.flags.exp5.bind(d);
         s.flags.exp100.bind(d);
+        s.flags.tools100.bind(d);
+        s.flags.exp200.bind(d);
     }
     return s.flags;
 }

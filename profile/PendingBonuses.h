@@ -3,6 +3,8 @@
 // `tools5` of Manager (+5 weapon tools per kill), `exp5` of LevelSystem (+5 experience per kill)
 // and `exp100` of LevelSystem (+100 experience at every round end). They are the game's static
 // tamper-resistant booleans, so they live in the App's state and last for the App's run.
+// `tools100` (Manager, +100 tools) and `exp200` (LevelSystem, +200 experience) are paid the same
+// way; nothing in the game raises them.
 #include "platform/store/SecureValue.h"
 
 namespace bm {
@@ -13,6 +15,8 @@ struct PendingBonuses {
     SecureBool tools5;
     SecureBool exp5;
     SecureBool exp100;
+    SecureBool tools100;
+    SecureBool exp200;
 };
 
 // The App's flags, bound to its cheat detector on first use.

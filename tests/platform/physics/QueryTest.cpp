@@ -145,6 +145,18 @@ TEST_F(Tiles, DistanceLayersAndMovingTiles) {
     EXPECT_EQ(Physics2D::OverlapPoint(app, {0.6f, 2}), nullptr);
 }
 
+TEST_F(Tiles, FlatTilesWithAZeroDepthScaleAreStillHitWhereTheyAre) {
+    // Copied UI tiles carry a depth scale of 0; a 2D shape must not care.
+    for (int i = 0; i < 5; ++i) app.Find("Tile" + std::to_string(i))->transform().localScale = {1, 1, 0};
+    RaycastHit2D hit = Physics2D::Raycast(app, {2.2f, 0}, {0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider->gameObject().name(), "Tile2");
+    EXPECT_NEAR(hit.distance, 1.5f, 1e-4f);
+    EXPECT_FALSE(Physics2D::Raycast(app, {10, 0}, {0, 1}));
+    EXPECT_EQ(Physics2D::OverlapPoint(app, {3.1f, 2}), app.Find("Tile3")->GetComponent<BoxCollider2D>());
+    EXPECT_EQ(Physics2D::OverlapPoint(app, {3.1f, 5}), nullptr);
+}
+
 TEST_F(PhysicsFixture, RotatedTileReportsAWorldNormal) {
     GameObject& g = app.createObject("Diamond");
     g.transform().setEulerAngles({0, 0, 45});

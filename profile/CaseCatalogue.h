@@ -1,0 +1,31 @@
+#pragma once
+// The case catalogue as data: cases, their items per rarity tier with names and prices, and the
+// colours of their generated pictures. The default catalogue is JSON text kept in
+// CaseCatalogue.cpp so a designer edits data, not code; a catalogue file in the same form can be
+// loaded instead.
+//
+// Form: {"cases": [{"name": "ALPHA", "color": "#rrggbb", "keyColor": "#rrggbb",
+//                   "tiers": [[{"name": "AK47 | Camo", "price": 0.35, "color": "#rrggbb"}, ...],
+//                             ... five lists, tier 0 (blue) to 4 (yellow) ...]}]}
+// "color" of an item is optional (the tier's colour is used). A case whose entry is malformed, or
+// that lacks an item in any of its five lists, is left out with a log line; the others keep their
+// order, and the index in the result is the case index.
+#include <string_view>
+#include <vector>
+
+#include "profile/Case.h"
+
+namespace bm {
+
+class Log;
+
+struct CaseCatalogue {
+    // The default catalogue's JSON text.
+    static std::string_view defaultJson();
+    // Parses a catalogue; problems go to `log` (when given) and never throw.
+    static std::vector<Case> load(std::string_view json, Log* log = nullptr);
+    // load(defaultJson()).
+    static std::vector<Case> loadDefault(Log* log = nullptr);
+};
+
+}  // namespace bm

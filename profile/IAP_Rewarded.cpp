@@ -1,0 +1,69 @@
+#include "profile/IAP_Rewarded.h"
+
+#include "platform/core/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/store/SecureStore.h"
+#include "profile/ProfileKeys.h"
+#include "services/ReklamTamEkran.h"
+
+namespace bm {
+
+bool& IAP_Rewarded::checkBalance(App& app) { return app.state<Statics>().checkBalance; }
+
+void IAP_Rewarded::payout(App& app) {
+    SecureStore& s = app.secureStore();
+    s.SetFloat(keys::Balance2, s.GetFloat(keys::Balance2) + kPayout);
+    checkBalance(app) = true;
+}
+
+void IAP_Rewarded::hideEveryplay() {
+    if (GameObject* g = app().Find(kEveryplayName)) {
+        everyplayobje = g;
+        g->SetActive(false);
+    }
+}
+
+void IAP_Rewarded::Awake() {
+    reklamcagir3 = app().FindObjectOfType<ReklamTamEkran>();
+    hideEveryplay();
+}
+
+void IAP_Rewarded::Start() {
+    App& a = app();
+    watch_.watch(a, [ref = Ref<IAP_Rewarded>(this)] {
+        if (ref) ref->OnCheatingDetected();
+    });
+    checkBalance(a) = false;
+    if (GameObject* p = AdPanel.get()) p->SetActive(false);
+    hideEveryplay();
+    // The hub outlives this screen, so the payout holds only a weak handle to it.
+    ReklamTamEkran::state(a).rewardedPayout = [ref = Ref<IAP_Rewarded>(this)](App& app) {
+        if (IAP_Rewarded* screen = ref.get()) screen->videofinished();
+        else payout(app);
+    };
+}
+
+void IAP_Rewarded::GetMoney() {
+    if (playSound) playSound("Info");
+    if (GameObject* p = AdPanel.get()) p->SetActive(true);
+}
+
+void IAP_Rewarded::CancelAd() {
+    if (GameObject* p = AdPanel.get()) p->SetActive(false);
+}
+
+void IAP_Rewarded::ShowRewardedAd() {
+    if (GameObject* p = AdPanel.get()) p->SetActive(false);
+    if (ReklamTamEkran* hub = reklamcagir3.get()) hub->RewardedReklam();
+}
+
+void IAP_Rewarded::videofinished() {
+    payout(app());
+    if (GameObject* p = AdPanel.get()) p->SetActive(false);
+}
+
+void IAP_Rewarded::Exitbuttonum() { app().LoadScene(kMenuScene); }
+
+void IAP_Rewarded::OnSceneLoaded() { hideEveryplay(); }
+
+}  // namespace bm

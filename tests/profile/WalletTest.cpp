@@ -1,0 +1,142 @@
+#include "platform/core/GameObject.h"
+#include "platform/gui/ui/Text.h"
+#include "platform/store/PlainStore.h"
+#include "profile/Manager.h"
+#include "profile/Misc.h"
+#include "profile/Money.h"
+#include "profile/PendingBonuses.h"
+#include "profile/ProfileKeys.h"
+#include "profile/Watch.h"
+#include "tests/profile/ProfileTestSupport.h"
+
+namespace bm::test {
+namespace {
+
+constexpr int kToolsScene = 40;
+
+TEST(MoneyFormat, TwoDecimalsAndTheDollarSuffix) {
+    struct Case {
+        float value;
+        const char* shown;
+    };
+    for (Case c : {Case{1.0f, "1.00 $"}, Case{0.0f, "0.00 $"}, Case{0.125f, "0.13 $"}, Case{2.5f, "2.50 $"},
+                   Case{9.99f, "9.99 $"}, Case{1234.5f, "1234.50 $"}, Case{-0.001f, "0.00 $"}})
+        EXPECT_EQ(Money::format(c.value), c.shown) << c.value;
+}
+
+using WalletTest = ProfileTest;
+
+TEST_F(WalletTest, FreshProfileShows50WhileTheStoreHolds0AndBackStores50) {
+    load(kToolsScene);
+    EXPECT_TRUE(drewLabel(*app, "50"));
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools, -1), 0) << "created as 0, the 50 is not stored yet";
+    ASSERT_TRUE(clickNamedButton(*app, "Back"));
+    EXPECT_TRUE(app->log().contains("Reklam gosterildi "));
+    EXPECT_EQ(app->sceneBuildIndex(), 0);
+    restart();
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools), 50) << "stored and flushed on the way back";
+}
+
+TEST_F(WalletTest, StartKeepsWhatIsStoredExceptZero) {
+    struct Case {
+        int stored;
+        int shown;
+    };
+    for (Case c : {Case{0, 50}, Case{1, 1}, Case{49, 49}, Case{5000, 5000}}) {
+        fresh();
+        store().SetInt(keys::Currentweapontools, c.stored);
+        load(kToolsScene);
+        EXPECT_TRUE(drewLabel(*app, std::to_string(c.shown))) << c.stored;
+        EXPECT_EQ(store().GetInt(keys::Currentweapontools), c.stored);
+    }
+}
+
+TEST_F(WalletTest, ThreeKillsPayFiveToolsOnceAndStoreAtOnce) {
+    store().SetInt(keys::Currentweapontools, 10);
+    for (int kill = 0; kill < 3; ++kill) pendingBonuses(*app).tools5 = true;
+    load(kToolsScene);
+    EXPECT_TRUE(drewLabel(*app, "15"));
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools), 15);
+    EXPECT_FALSE(pendingBonuses(*app).tools5);
+    load(kToolsScene);
+    EXPECT_TRUE(drewLabel(*app, "15")) << "paid once";
+}
+
+TEST_F(WalletTest, ChangeMoneyShowsAndStoresAndCanBuyComparesWithThePrice) {
+    store().SetInt(keys::Currentweapontools, 100);
+    load(kToolsScene);
+    Manager* m = app->FindObjectOfType<Manager>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->canBuy(100));
+    EXPECT_FALSE(m->canBuy(101));
+    m->changeMoney(-30);
+    app->frame(kProfileDt);
+    EXPECT_TRUE(drewLabel(*app, "70"));
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools), 70);
+    m->Add5WeaponTools();
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools), 70) << "in memory only";
+    EXPECT_EQ(m->weapontools, 75);
+}
+
+TEST_F(WalletTest, WatchAdsPays50To99StoresAtOnceAndHidesTheMessageAfter10Seconds) {
+    std::vector<int> prizes;
+    for (int run = 0; run < 12; ++run) {
+        fresh();
+        store().SetInt(keys::Currentweapontools, 10);
+        load(kToolsScene);
+        Watch* w = app->FindObjectOfType<Watch>();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(clickNamedButton(*app, "WatchAds"));
+        int paid = store().GetInt(keys::Currentweapontools) - 10;
+        EXPECT_GE(paid, 50);
+        EXPECT_LE(paid, 99);
+        EXPECT_EQ(paid, w->extra);
+        EXPECT_TRUE(drewLabel(*app, "You have gained " + std::to_string(paid) + " weapon tools!"));
+        prizes.push_back(paid);
+        app->frames(9 * 60, kProfileDt);
+        EXPECT_TRUE(drewLabel(*app, "You have gained " + std::to_string(paid) + " weapon tools!"));
+        app->frames(61, kProfileDt);
+        EXPECT_FALSE(drewLabel(*app, "You have gained " + std::to_string(paid) + " weapon tools!")) << "hidden after 10 s";
+    }
+}
+
+TEST_F(WalletTest, MiscStageKeysAndChildren) {
+    EXPECT_EQ(Misc::getMaxLevel(*app), 1);
+    EXPECT_FALSE(Misc::setMaxLevel(*app, 1)) << "nothing stored reads 1";
+    EXPECT_FALSE(app->plainStore().HasKey(keys::MaxLevel));
+    app->plainStore().SetInt(keys::MaxLevel, 5);
+    EXPECT_FALSE(Misc::setMaxLevel(*app, 3));
+    EXPECT_EQ(Misc::getMaxLevel(*app), 5);
+    app->plainStore().SetInt(keys::MaxLevel, 1);
+    EXPECT_TRUE(Misc::setMaxLevel(*app, 3));
+    EXPECT_EQ(Misc::getMaxLevel(*app), 3);
+    EXPECT_EQ(Misc::getStartRound(*app), 1);
+    EXPECT_EQ(Misc::getStartSpawnerIndex(*app), 0);
+    Misc::setStartRound(*app, 4);
+    Misc::setStartSpawnerIndex(*app, 2);
+    EXPECT_EQ(Misc::getStartRound(*app), 4);
+    EXPECT_EQ(Misc::getStartSpawnerIndex(*app), 2);
+    EXPECT_FALSE(Misc::isMobile());
+
+    GameObject& parent = app->createObject("Parent");
+    Misc::setChildrenActive(parent, false);
+    EXPECT_TRUE(parent.activeSelf()) << "an object without children is left alone";
+    GameObject& a = app->createObject("A", &parent);
+    GameObject& b = app->createObject("B", &parent);
+    Misc::setChildrenActive(parent, false);
+    EXPECT_FALSE(a.activeSelf());
+    EXPECT_FALSE(b.activeSelf());
+    EXPECT_TRUE(parent.activeSelf());
+}
+
+TEST_F(WalletTest, ResetAllErasesBothStores) {
+    store().SetFloat(keys::Balance2, 3.0f);
+    app->plainStore().SetInt(keys::CONTROLS, 1);
+    load(kToolsScene);
+    app->FindObjectOfType<Manager>()->resetAll();
+    EXPECT_FALSE(store().HasKey(keys::Balance2));
+    EXPECT_FALSE(app->plainStore().HasKey(keys::CONTROLS));
+}
+
+}  // namespace
+}  // namespace bm::test
