@@ -24,6 +24,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::startEnet(const EmbeddedServerOp
     std::unique_ptr<EmbeddedServer> s(new EmbeddedServer(std::move(t), net::steadyClock(), options, log));
     s->port_ = port;
     s->datagrams_ = [raw] { return raw->datagramsReceived(); };
+    if (!s->startDirectory(error, log)) return nullptr;
     s->running_ = true;
     s->thread_ = std::thread([p = s.get()] { p->run(); });
     return s;
@@ -39,9 +40,24 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::startInMemory(std::shared_ptr<ne
         return nullptr;
     }
     std::unique_ptr<EmbeddedServer> s(new EmbeddedServer(std::move(t), network->clock(), options, log));
+    if (!s->startDirectory(error, log)) return nullptr;
     s->running_ = true;
     s->thread_ = std::thread([p = s.get()] { p->run(); });
     return s;
+}
+
+bool EmbeddedServer::startDirectory(std::string* error, Log* log) {
+    if (options_.directory.url.empty()) return true;
+    DirectoryOptions d = options_.directory;
+    if (d.publicAddress.empty()) d.publicAddress = address_;
+    // "host:0" names the port this server was given.
+    if (port_ != 0 && d.publicAddress.size() > 2 && d.publicAddress.compare(d.publicAddress.size() - 2, 2, ":0") == 0)
+        d.publicAddress = d.publicAddress.substr(0, d.publicAddress.size() - 1) + std::to_string(port_);
+    d.limits = options_.limits.codec();
+    directory_ = RoomDirectory::start(std::move(d), error, log);
+    if (!directory_) return false;
+    server_->setDirectory(directory_.get());
+    return true;
 }
 
 EmbeddedServer::~EmbeddedServer() { stop(); }
@@ -74,6 +90,8 @@ void EmbeddedServer::run() {
 void EmbeddedServer::stop() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
+    // The server has released its rooms; the directory writes that out and ends.
+    if (directory_) directory_->stop();
     // The port or name is free again at once; the server (and its metrics) stays for reading.
     transport_.reset();
 }

@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/net/InMemoryNetwork.h"
+#include "server/RoomDirectory.h"
 #include "server/RoomServer.h"
 #include "server/ServerLimits.h"
 
@@ -25,6 +26,10 @@ struct EmbeddedServerOptions {
     // Length of one service turn: output is flushed once per turn, so a longer turn packs more
     // messages per datagram and a shorter one relays sooner.
     double turnSeconds = 0.001;
+    // With a url, the server publishes its rooms to this room directory and serves its lobby
+    // from it; an empty public address is this server's own address(), and a port of 0 in it
+    // stands for the port this server listens on.
+    DirectoryOptions directory;
 };
 
 class EmbeddedServer {
@@ -47,13 +52,17 @@ public:
     const std::string& address() const { return address_; }
     std::uint16_t port() const { return port_; }
     const ServerMetrics& metrics() const { return server_->metrics(); }
+    // The room directory this server belongs to (null without one).
+    RoomDirectory* directory() { return directory_.get(); }
 
 private:
     EmbeddedServer(std::unique_ptr<net::Transport> transport, net::Clock clock, const EmbeddedServerOptions& options,
                    Log* log);
     void run();
+    bool startDirectory(std::string* error, Log* log);
 
     std::unique_ptr<net::Transport> transport_;
+    std::unique_ptr<RoomDirectory> directory_;  // outlives server_, which points to it
     std::unique_ptr<RoomServer> server_;
     EmbeddedServerOptions options_;
     std::string address_;

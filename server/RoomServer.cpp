@@ -17,6 +17,11 @@ std::string RoomServer::roomKey(const std::string& gameVersion, const std::strin
     return gameVersion + '\n' + name;
 }
 
+void RoomServer::setDirectory(RoomDirectory* directory) {
+    directory_ = directory;
+    metrics_.directoryConfigured.store(directory != nullptr);
+}
+
 PlayerResolver RoomServer::resolver() {
     // The server keeps player values as actor numbers; a fresh object per value keeps memory bounded
     // by the message, whatever actor numbers a client writes.
@@ -164,6 +169,7 @@ void RoomServer::onMessage(Peer& p, Channel channel, const Packet& packet) {
             Lobby& lobby = lobbies_[p.gameVersion];
             lobby.members.insert(p.id);
             p.inLobby = true;
+            if (directory_) directory_->watch(p.gameVersion);
             send(p.id, makePacket(encodeOp(Op::JoinedLobby)));
             send(p.id, roomList(p.gameVersion));
             return;
@@ -233,6 +239,14 @@ Packet RoomServer::roomList(const std::string& gameVersion) {
         e.isOpen = room->options.isOpen;
         list.push_back(std::move(e));
     }
+    if (directory_) {
+        // The other servers' rooms as last read; this server's own rooms are fresher above.
+        for (auto& d : directory_->rooms(gameVersion)) {
+            if (d.serverId == directory_->serverId() || !d.isVisible || rooms_.count(roomKey(gameVersion, d.name))) continue;
+            list.push_back({d.name, d.listedProperties, d.playerCount, d.maxPlayers, d.isVisible, d.isOpen});
+        }
+        std::sort(list.begin(), list.end(), [](const RoomListEntry& a, const RoomListEntry& b) { return a.name < b.name; });
+    }
     return makePacket(encodeRoomList(list));
 }
 
@@ -242,17 +256,72 @@ void RoomServer::onCreate(Peer& p, ByteReader& r) {
     readRoomOptions(r, o, codec_);
     PropertyTable roomProps = readTable(r, codec_, resolver());
     PropertyTable playerProps = readTable(r, codec_, resolver());
+    bool directed = readDirected(r);
     if (!r.finish()) return malformed(p, r, "create room");
     auto fail = [&](ErrorCode c, const std::string& why) { send(p.id, makePacket(encodeOpFailed(Op::CreateRoom, c, why))); };
     if (p.room) return fail(ErrorCode::InvalidOperation, "already in room '" + p.room->name + "'");
-    if (name.empty()) name = "room-" + std::to_string(++roomNameCounter_);
+    if (p.pending) return fail(ErrorCode::InvalidOperation, "a create or join is already on its way");
+    bool named = !name.empty();
+    if (!named) name = generatedName(p.gameVersion);
     std::string key = roomKey(p.gameVersion, name);
-    if (rooms_.count(key)) return fail(ErrorCode::RoomNameTaken, "a room named '" + name + "' already exists");
-    if (rooms_.size() >= limits_.maxRooms) return fail(ErrorCode::ServerFull, "the server holds no more rooms");
+    if (rooms_.count(key) || claiming_.count(key))
+        return fail(ErrorCode::RoomNameTaken, "a room named '" + name + "' already exists");
     if (o.maxPlayers <= 0 || o.maxPlayers > limits_.maxPlayersPerRoom) o.maxPlayers = limits_.maxPlayersPerRoom;
     if (roomProps.size() > limits_.maxPropertiesPerTable) return fail(ErrorCode::LimitExceeded, "too many room properties");
     for (auto it = roomProps.begin(); it != roomProps.end();)
         it = isNone(it->second) ? roomProps.erase(it) : std::next(it);
+    if (!directory_) {
+        if (rooms_.size() >= limits_.maxRooms) return fail(ErrorCode::ServerFull, "the server holds no more rooms");
+        return createRoom(p, name, o, std::move(roomProps), playerProps);
+    }
+    if (!directed) {
+        auto target = directory_->pickServer(o.maxPlayers);
+        if (!target) {
+            std::string why = directory_->available() ? "no game server is available in the room directory"
+                                                      : "the room directory is unavailable: " + directory_->lastError();
+            if (log_) log_->warning("create of room '" + name + "' failed: " + why);
+            return fail(ErrorCode::ServiceUnavailable, why);
+        }
+        if (target->serverId != directory_->serverId()) {
+            // A generated name is left for the chosen server to generate, since only it knows its own.
+            send(p.id, makePacket(encodeRedirect({Op::CreateRoom, target->address, named ? name : std::string()})));
+            metrics_.redirects.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    if (!directory_->options().hostsRooms) return fail(ErrorCode::InvalidOperation, "this server only serves the lobby");
+    if (rooms_.size() + claiming_.size() >= limits_.maxRooms) return fail(ErrorCode::ServerFull, "the server holds no more rooms");
+    PendingOp op{p.id, Op::CreateRoom, p.gameVersion, name, o, std::move(roomProps), std::move(playerProps)};
+    DirectoryRoom record;
+    record.gameVersion = p.gameVersion;
+    record.name = name;
+    record.maxPlayers = o.maxPlayers;
+    record.isVisible = o.isVisible;
+    record.isOpen = o.isOpen;
+    for (auto& k : o.propsListedInLobby) {
+        auto it = op.roomProps.find(k);
+        if (it != op.roomProps.end()) record.listedProperties[k] = it->second;
+    }
+    record.playerCount = 1;
+    std::uint64_t id = directory_->claim(record);
+    claiming_.insert(key);
+    p.pending = id;
+    pending_[id] = std::move(op);
+}
+
+std::string RoomServer::generatedName(const std::string& gameVersion) {
+    // With a directory the server's id keeps generated names apart from other servers' ones.
+    std::string stem = directory_ ? "room-" + directory_->serverId().substr(0, 8) + "-" : "room-";
+    std::string name;
+    do {
+        name = stem + std::to_string(++roomNameCounter_);
+    } while (rooms_.count(roomKey(gameVersion, name)) || claiming_.count(roomKey(gameVersion, name)));
+    return name;
+}
+
+void RoomServer::createRoom(Peer& p, const std::string& name, const RoomOptionsMsg& o, PropertyTable roomProps,
+                            const PropertyTable& playerProps) {
+    std::string key = roomKey(p.gameVersion, name);
     auto room = std::make_unique<Room>();
     room->key = key;
     room->name = name;
@@ -268,13 +337,111 @@ void RoomServer::onCreate(Peer& p, ByteReader& r) {
     enterRoom(p, ref, true);
 }
 
+void RoomServer::onDirectoryReply(const DirectoryReply& reply) {
+    auto it = pending_.find(reply.request);
+    if (it == pending_.end()) return;
+    PendingOp op = std::move(it->second);
+    pending_.erase(it);
+    std::string key = roomKey(op.gameVersion, op.name);
+    if (op.op == Op::CreateRoom) claiming_.erase(key);
+    auto peer = peers_.find(op.peer);
+    bool waiting = peer != peers_.end() && peer->second.pending == reply.request;
+    if (!waiting) {
+        // The client left while the name was claimed for it.
+        if (reply.kind == DirectoryReply::Kind::Claimed) directory_->release(op.gameVersion, op.name);
+        return;
+    }
+    Peer& p = peer->second;
+    p.pending = 0;
+    auto fail = [&](ErrorCode c, const std::string& why) { send(p.id, makePacket(encodeOpFailed(op.op, c, why))); };
+    if (reply.kind == DirectoryReply::Kind::Unavailable) {
+        std::string why = "the room directory is unavailable: " + reply.error;
+        if (log_) log_->warning(std::string(op.op == Op::CreateRoom ? "create" : "join") + " of room '" + op.name +
+                                "' failed: " + why);
+        return fail(ErrorCode::ServiceUnavailable, why);
+    }
+    if (op.op == Op::CreateRoom) {
+        if (reply.kind != DirectoryReply::Kind::Claimed || rooms_.count(key))
+            return fail(ErrorCode::RoomNameTaken, "a room named '" + op.name + "' already exists");
+        if (p.room) {
+            directory_->release(op.gameVersion, op.name);
+            return fail(ErrorCode::InvalidOperation, "already in room '" + p.room->name + "'");
+        }
+        createRoom(p, op.name, op.options, std::move(op.roomProps), op.playerProps);
+        return;
+    }
+    // A join of a room this server does not hold.
+    if (reply.kind == DirectoryReply::Kind::Found && reply.room.serverId != directory_->serverId()) {
+        send(p.id, makePacket(encodeRedirect({Op::JoinRoom, reply.room.serverAddress, op.name})));
+        metrics_.redirects.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    fail(ErrorCode::RoomNotFound, "room '" + op.name + "' does not exist");
+}
+
+DirectoryRoom RoomServer::directoryRecord(const Room& room) const {
+    DirectoryRoom d;
+    d.gameVersion = room.gameVersion;
+    d.name = room.name;
+    for (auto& k : room.options.propsListedInLobby) {
+        auto it = room.props.find(k);
+        if (it != room.props.end()) d.listedProperties[k] = it->second;
+    }
+    d.playerCount = static_cast<std::int32_t>(room.members.size());
+    d.maxPlayers = room.options.maxPlayers;
+    d.isVisible = room.options.isVisible;
+    d.isOpen = room.options.isOpen;
+    return d;
+}
+
+void RoomServer::roomChanged(Room& room) {
+    lobbies_[room.gameVersion].dirty = true;
+    if (directory_) changedRooms_.insert(room.key);
+}
+
+void RoomServer::directoryTurn() {
+    if (!directory_) return;
+    for (auto& reply : directory_->takeReplies()) onDirectoryReply(reply);
+    for (auto& key : changedRooms_) {
+        auto it = rooms_.find(key);
+        if (it != rooms_.end()) directory_->update(directoryRecord(*it->second));
+    }
+    changedRooms_.clear();
+    std::int64_t players = metrics_.playersInRooms.load(), rooms = static_cast<std::int64_t>(rooms_.size());
+    if (players != publishedLoad_ || rooms != publishedRooms_) {
+        directory_->setLoad(players, rooms);
+        publishedLoad_ = players;
+        publishedRooms_ = rooms;
+    }
+    if (now_ >= nextWatch_) {
+        nextWatch_ = now_ + 1.0;
+        for (auto& [version, lobby] : lobbies_)
+            if (!lobby.members.empty()) directory_->watch(version);
+    }
+    std::uint64_t generation = directory_->generation();
+    if (generation != directoryGeneration_) {
+        directoryGeneration_ = generation;
+        for (auto& [version, lobby] : lobbies_) lobby.dirty = true;
+    }
+    metrics_.directoryAvailable.store(directory_->available());
+}
+
 void RoomServer::onJoin(Peer& p, ByteReader& r) {
     std::string name = r.str(limits_.maxNameBytes);
     PropertyTable playerProps = readTable(r, codec_, resolver());
+    bool directed = readDirected(r);
     if (!r.finish()) return malformed(p, r, "join room");
     auto fail = [&](ErrorCode c, const std::string& why) { send(p.id, makePacket(encodeOpFailed(Op::JoinRoom, c, why))); };
     if (p.room) return fail(ErrorCode::InvalidOperation, "already in room '" + p.room->name + "'");
+    if (p.pending) return fail(ErrorCode::InvalidOperation, "a create or join is already on its way");
     auto it = rooms_.find(roomKey(p.gameVersion, name));
+    if (it == rooms_.end() && directory_ && !directed) {
+        // Perhaps another server's: the directory says which.
+        std::uint64_t id = directory_->lookup(p.gameVersion, name);
+        p.pending = id;
+        pending_[id] = PendingOp{p.id, Op::JoinRoom, p.gameVersion, name, {}, {}, {}};
+        return;
+    }
     if (it == rooms_.end()) return fail(ErrorCode::RoomNotFound, "room '" + name + "' does not exist");
     Room& room = *it->second;
     if (!room.options.isOpen) return fail(ErrorCode::RoomClosed, "room '" + name + "' is closed");
@@ -319,7 +486,7 @@ void RoomServer::enterRoom(Peer& p, Room& room, bool created) {
         if (v->keyframe) send(p.id, v->keyframe, Channel::Stream, Delivery::Reliable);
         if (v->delta) send(p.id, v->delta, Channel::Stream, Delivery::Unreliable);
     }
-    lobbies_[room.gameVersion].dirty = true;
+    roomChanged(room);
 }
 
 void RoomServer::leaveLobby(Peer& p) {
@@ -343,8 +510,10 @@ void RoomServer::leaveRoom(Peer& p, bool tellLeaver) {
     p.objects = 0;
     p.props.clear();
     if (tellLeaver) send(p.id, makePacket(encodeOp(Op::LeftRoom)));
-    lobbies_[room->gameVersion].dirty = true;
+    roomChanged(*room);
     if (room->members.empty()) {
+        if (directory_) directory_->release(room->gameVersion, room->name);
+        changedRooms_.erase(room->key);
         rooms_.erase(room->key);
         metrics_.rooms.store(static_cast<std::int64_t>(rooms_.size()));
         return;
@@ -406,7 +575,7 @@ void RoomServer::onSetProperties(Peer& p, ByteReader& r) {
     // Everyone, the writer included, gets the change in the server's order, so concurrent writes
     // end with the same value on every client.
     broadcast(*p.room, makePacket(encodePropertiesChanged(target, p.actor, props)), 0);
-    if (listed) lobbies_[p.room->gameVersion].dirty = true;
+    if (listed) roomChanged(*p.room);
 }
 
 void RoomServer::onInstantiate(Peer& p, ByteReader& r) {
@@ -511,6 +680,7 @@ void RoomServer::endTurn() {
     for (auto& [id, p] : peers_)
         if (!p.greeted && now_ - p.connectedAt > limits_.helloTimeout) late.push_back(id);
     for (PeerId id : late) kick(peers_.at(id), RejectKind::HelloTimeout, ErrorCode::HelloTimeout, "no greeting in time");
+    directoryTurn();
     for (auto& [version, lobby] : lobbies_) {
         if (!lobby.dirty || lobby.members.empty() || now_ - lobby.lastSent < limits_.roomListInterval) continue;
         lobby.dirty = false;
@@ -537,6 +707,8 @@ void RoomServer::shutdown() {
     for (auto& [id, p] : peers_) transport_.disconnect(id);
     transport_.flush();
     peers_.clear();
+    if (directory_)
+        for (auto& [key, room] : rooms_) directory_->release(room->gameVersion, room->name);
     rooms_.clear();
     lobbies_.clear();
     metrics_.peers.store(0);

@@ -13,6 +13,12 @@
 // other's rooms. Each room keeps its players in join order (the oldest remaining one becomes
 // master), its property table, and its live network objects with each object's creation message
 // and latest stream keyframe and delta, which late joiners receive in creation order.
+//
+// With a room directory (setDirectory) the server is one of several: its lobby lists the rooms
+// of every server, a new room's name is claimed in the directory before the room exists, a create
+// goes to the least loaded server and a join of another server's room is answered with a
+// Redirect to that server's address. A create or join marked as directed (it follows a redirect)
+// is always handled here. Directory answers arrive on later turns; the client meanwhile waits.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -27,6 +33,7 @@
 #include "platform/net/Protocol.h"
 #include "platform/net/StreamDecoder.h"
 #include "platform/net/Transport.h"
+#include "server/RoomDirectory.h"
 #include "server/ServerLimits.h"
 #include "server/ServerMetrics.h"
 
@@ -46,6 +53,10 @@ public:
     void endTurn();
     // Tells every client the server stops, closes every connection and flushes.
     void shutdown();
+
+    // Makes this server one of a directory's (null: alone). Set before the first turn; the
+    // directory outlives the server.
+    void setDirectory(RoomDirectory* directory);
 
     ServerMetrics& metrics() { return metrics_; }
     const ServerLimits& limits() const { return limits_; }
@@ -73,6 +84,7 @@ private:
         std::int32_t actor = 0;
         net::PropertyTable props;
         std::size_t objects = 0;
+        std::uint64_t pending = 0;  // a create or join waiting for the directory
         double msgTokens = 0, byteTokens = 0, refilledAt = 0;
     };
     struct Room {
@@ -92,6 +104,16 @@ private:
         bool dirty = false;
         double lastSent = -1e9;
     };
+    // A create or join waiting for the directory's answer.
+    struct PendingOp {
+        net::PeerId peer = 0;
+        net::Op op = net::Op::CreateRoom;
+        std::string gameVersion;
+        std::string name;
+        net::RoomOptionsMsg options;
+        net::PropertyTable roomProps;
+        net::PropertyTable playerProps;
+    };
     struct Out {
         net::PeerId peer;
         net::Channel channel;
@@ -109,6 +131,13 @@ private:
     void onRpc(Peer& p, net::ByteReader& r);
     void onStream(Peer& p, const net::Packet& packet);
 
+    void createRoom(Peer& p, const std::string& name, const net::RoomOptionsMsg& o, net::PropertyTable roomProps,
+                    const net::PropertyTable& playerProps);
+    void onDirectoryReply(const DirectoryReply& reply);
+    void directoryTurn();
+    DirectoryRoom directoryRecord(const Room& room) const;
+    void roomChanged(Room& room);
+    std::string generatedName(const std::string& gameVersion);
     void enterRoom(Peer& p, Room& room, bool created);
     void leaveRoom(Peer& p, bool tellLeaver);
     void leaveLobby(Peer& p);
@@ -139,6 +168,14 @@ private:
     std::map<std::string, Lobby> lobbies_;
     std::vector<Out> out_;
     std::vector<net::TransportEvent> events_;
+
+    RoomDirectory* directory_ = nullptr;
+    std::map<std::uint64_t, PendingOp> pending_;
+    std::set<std::string> claiming_;      // room keys whose claim is on its way
+    std::set<std::string> changedRooms_;  // room keys to publish at the end of the turn
+    std::uint64_t directoryGeneration_ = 0;
+    std::int64_t publishedLoad_ = -1, publishedRooms_ = -1;
+    double nextWatch_ = 0;
 };
 
 }  // namespace bm::server

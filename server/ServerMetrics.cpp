@@ -68,6 +68,10 @@ std::string ServerMetrics::prometheus() const {
     counter("brakmoor_streams_relayed_total", "Stream updates relayed.", streamsRelayed.load());
     counter("brakmoor_stale_dropped_total", "Calls and streams to views that no longer exist.", staleDropped.load());
     counter("brakmoor_datagrams_in_total", "Datagrams the socket received, valid or not.", datagramsIn.load());
+    if (directoryConfigured.load()) {
+        gauge("brakmoor_directory_available", "1 while the room directory (Redis) answers.", directoryAvailable.load() ? 1 : 0);
+        counter("brakmoor_redirects_total", "Creates and joins sent on to another game server.", redirects.load());
+    }
     o << "# HELP brakmoor_server_thread_cpu_seconds_total CPU time of the thread that serves the host.\n"
          "# TYPE brakmoor_server_thread_cpu_seconds_total counter\n"
       << "brakmoor_server_thread_cpu_seconds_total " << static_cast<double>(threadCpuMicros.load()) / 1e6 << '\n';

@@ -29,6 +29,9 @@ public:
     std::atomic<std::uint64_t> staleDropped{0};  // calls and streams to views that are gone
     std::atomic<std::uint64_t> datagramsIn{0};   // set by the host from the transport
     std::atomic<std::uint64_t> threadCpuMicros{0};  // CPU time of the server thread, set by the host
+    std::atomic<std::uint64_t> redirects{0};        // creates and joins sent to another server
+    std::atomic<bool> directoryConfigured{false};
+    std::atomic<bool> directoryAvailable{false};
     std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(RejectKind::Count)> rejected{};
 
     void reject(RejectKind k) { rejected[static_cast<std::size_t>(k)].fetch_add(1, std::memory_order_relaxed); }

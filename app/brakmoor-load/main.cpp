@@ -6,6 +6,12 @@
 // streams the ten-value player state plus its send time at --rate per second, at a random phase.
 // Receivers decode every update and take the relay latency as receive time minus send time, both
 // read from this process's steady clock. The report is one JSON object.
+//
+// With several servers (--server A,B,C, or --embedded-servers N with --directory) the servers
+// share a room directory: room r's creator greets server r mod N and each joiner the next ones in
+// turn, so creates land on the least loaded server and most joins are redirected; players follow
+// redirects as the room client does (connect to the named server, send the operation again,
+// directed).
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -62,6 +68,7 @@ struct Histogram {
 
 struct Options {
     std::string server;
+    std::vector<std::string> servers;
     int rooms = 50;
     int players = 30;
     double rate = 20;
@@ -85,6 +92,7 @@ struct SimPlayer {
     double joinAfter = 0;
     StreamEncoder encoder;
     std::uint64_t bytesUp = 0, bytesDown = 0;
+    bool directed = false;  // the next create or join follows a redirect
 };
 
 struct ThreadResult {
@@ -92,6 +100,7 @@ struct ThreadResult {
     std::uint64_t deliveries = 0;
     std::uint64_t bytesUp = 0, bytesDown = 0, wireUp = 0, wireDown = 0;
     std::uint64_t errors = 0;
+    std::uint64_t redirects = 0;
     std::map<std::string, std::uint64_t> failures;
     int clients = 0;
 };
@@ -118,7 +127,8 @@ public:
         : o_(o), rooms_(std::move(rooms)), ready_(ready), measuring_(measuring), stop_(stop) {}
 
     void run() {
-        host_ = EnetTransport::client(rooms_.size() * static_cast<std::size_t>(o_.players) + 1);
+        // Twice the players: a redirected player connects anew while its old connection closes.
+        host_ = EnetTransport::client(2 * rooms_.size() * static_cast<std::size_t>(o_.players) + 1);
         if (!host_) {
             result.errors += rooms_.size() * static_cast<std::size_t>(o_.players);
             ready_ += static_cast<int>(rooms_.size()) * o_.players;
@@ -133,7 +143,7 @@ public:
                 SimPlayer p;
                 p.room = r;
                 p.index = i;
-                p.peer = host_->connect(o_.server);
+                p.peer = host_->connect(o_.servers[static_cast<std::size_t>(r + i) % o_.servers.size()]);
                 if (p.peer == 0) p.phase = Phase::Failed, ++result.errors;
                 p.nextSend = t0 + (o_.aligned ? 0 : phase(rng));
                 byPeer_[p.peer] = players_.size();
@@ -221,7 +231,10 @@ private:
                 if (p.index == 0) {
                     RoomOptionsMsg ro;
                     ro.maxPlayers = o_.players;
-                    send(p, encodeCreateRoom(roomName(p.room), ro, {{"MapName", std::string("Harbour")}}, {}));
+                    send(p, encodeCreateRoom(roomName(p.room), ro, {{"MapName", std::string("Harbour")}}, {}, p.directed));
+                    p.phase = Phase::Joining;
+                } else if (p.directed) {
+                    send(p, encodeJoinRoom(roomName(p.room), {}, true));
                     p.phase = Phase::Joining;
                 } else {
                     p.phase = Phase::WaitingForRoom;
@@ -249,6 +262,20 @@ private:
             }
             case Op::Reject:
             case Op::Goodbye: return fail(p, "rejected by the server");
+            case Op::Redirect: {
+                ByteReader r(b.data() + 1, b.size() - 1);
+                auto m = decodeRedirect(r, CodecLimits{});
+                if (!m || p.directed) return fail(p, "bad redirect");
+                host_->disconnect(p.peer);
+                byPeer_.erase(p.peer);
+                p.peer = host_->connect(m->address);
+                if (p.peer == 0) return fail(p, "redirect to an unusable address");
+                byPeer_[p.peer] = static_cast<std::size_t>(&p - players_.data());
+                p.directed = true;
+                p.phase = Phase::Connecting;
+                ++result.redirects;
+                return;
+            }
             case Op::Stream: {
                 ByteReader r(b.data(), b.size());
                 auto id = StreamDecoder::readViewId(r);
@@ -272,6 +299,7 @@ private:
 
     void tick(SimPlayer& p, double now) {
         if (p.phase == Phase::WaitingForRoom && now >= p.joinAfter) {
+            p.directed = false;
             send(p, encodeJoinRoom(roomName(p.room), {}));
             p.phase = Phase::Joining;
             return;
@@ -302,8 +330,16 @@ int main(int argc, char** argv) {
     std::string report = "json";
     bool embedded = false;
     double turnMs = 1.0;
-    app.add_option("--server,-s", o.server, "Server address HOST:PORT (not needed with --embedded)");
+    std::string directory;
+    int embeddedServers = 0;
+    app.add_option("--server,-s", o.server,
+                   "Server address HOST:PORT, or several separated by commas that share a room directory "
+                   "(not needed with --embedded)");
     app.add_flag("--embedded", embedded, "Start a server in this process on a free loopback port and load it");
+    app.add_option("--embedded-servers", embeddedServers,
+                   "Start this many servers in this process, joined by the room directory of --directory")
+        ->check(CLI::Range(1, 64));
+    app.add_option("--directory", directory, "Room directory redis://HOST:PORT of the embedded servers");
     app.add_option("--turn-ms", turnMs, "Service turn of the embedded server in milliseconds")
         ->check(CLI::Range(0.05, 50.0))
         ->capture_default_str();
@@ -317,7 +353,10 @@ int main(int argc, char** argv) {
     app.add_option("--report", report, "Report format")->check(CLI::IsMember({"json"}))->capture_default_str();
     try {
         app.parse(argc, argv);
-        if (!embedded && o.server.empty()) throw CLI::ValidationError("--server", "give --server HOST:PORT or --embedded");
+        if (!embedded && embeddedServers == 0 && o.server.empty())
+            throw CLI::ValidationError("--server", "give --server HOST:PORT, --embedded or --embedded-servers");
+        if (embeddedServers > 0 && directory.empty())
+            throw CLI::ValidationError("--embedded-servers", "needs --directory redis://HOST:PORT");
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
@@ -325,19 +364,39 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::unique_ptr<server::EmbeddedServer> srv;
-    if (embedded) {
+    std::vector<std::unique_ptr<server::EmbeddedServer>> srvs;
+    if (embedded || embeddedServers > 0) {
         server::EmbeddedServerOptions so;
         so.turnSeconds = turnMs / 1000.0;
         so.maxPeers = std::min<std::size_t>(4095, static_cast<std::size_t>(o.rooms) * static_cast<std::size_t>(o.players) + 16);
         so.limits.maxPlayersPerRoom = std::max(so.limits.maxPlayersPerRoom, o.players);
+        so.directory.url = directory;
         std::string error;
-        srv = server::EmbeddedServer::startEnet(so, &error);
-        if (!srv) {
-            std::cerr << "brakmoor-load: " << error << '\n';
-            return 1;
+        o.server.clear();
+        for (int i = 0; i < std::max(1, embeddedServers); ++i) {
+            auto s = server::EmbeddedServer::startEnet(so, &error);
+            if (!s) {
+                std::cerr << "brakmoor-load: " << error << '\n';
+                return 1;
+            }
+            o.server += (o.server.empty() ? "" : ",") + s->address();
+            srvs.push_back(std::move(s));
         }
-        o.server = srv->address();
+        // The servers must know each other before the first create picks one.
+        double until = steadyNow() + 10.0;
+        while (!directory.empty() && steadyNow() < until &&
+               !std::all_of(srvs.begin(), srvs.end(), [&](auto& s) { return s->directory()->servers().size() == srvs.size(); }))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (std::size_t start = 0; start <= o.server.size();) {
+        std::size_t comma = o.server.find(',', start);
+        if (comma == std::string::npos) comma = o.server.size();
+        if (comma > start) o.servers.push_back(o.server.substr(start, comma - start));
+        start = comma + 1;
+    }
+    if (o.servers.empty()) {
+        std::cerr << "brakmoor-load: no server address\n";
+        return 2;
     }
 
     int threads = std::min(o.threads, o.rooms);
@@ -354,13 +413,20 @@ int main(int argc, char** argv) {
     double deadline = steadyNow() + 60.0;
     while (ready < total && steadyNow() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::duration<double>(o.warmup));
-    std::uint64_t relayed0 = srv ? srv->metrics().messagesOut.load() : 0;
+    auto messagesOut = [&] {
+        std::uint64_t n = 0;
+        for (auto& s : srvs) n += s->metrics().messagesOut.load();
+        return n;
+    };
+    std::uint64_t relayed0 = messagesOut();
     measuring = true;
     double start = steadyNow();
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
     measuring = false;
     double elapsed = steadyNow() - start;
-    std::uint64_t relayed = srv ? srv->metrics().messagesOut.load() - relayed0 : 0;
+    std::uint64_t relayed = messagesOut() - relayed0;
+    nlohmann::json roomsPerServer = nlohmann::json::array();
+    for (auto& s : srvs) roomsPerServer.push_back(s->metrics().rooms.load());
     stop = true;
     for (auto& t : running) t.join();
 
@@ -373,12 +439,15 @@ int main(int argc, char** argv) {
         all.wireUp += w->result.wireUp;
         all.wireDown += w->result.wireDown;
         all.errors += w->result.errors;
+        all.redirects += w->result.redirects;
         for (auto& [k, v] : w->result.failures) all.failures[k] += v;
         all.clients += w->result.clients;
     }
     double perClient = std::max(1, all.clients) * elapsed;
     nlohmann::json j;
     j["server"] = o.server;
+    j["servers"] = o.servers.size();
+    j["redirects"] = all.redirects;
     j["rooms"] = o.rooms;
     j["players_per_room"] = o.players;
     j["clients"] = all.clients;
@@ -398,14 +467,23 @@ int main(int argc, char** argv) {
     j["wire_bytes_up_per_client_s"] = static_cast<double>(all.wireUp) / perClient;
     j["errors"] = all.errors;
     j["failures"] = all.failures;
-    if (srv) {
+    if (!srvs.empty()) {
         j["server_messages_out_per_s"] = static_cast<double>(relayed) / elapsed;
-        j["server_relay_p50_ms"] = srv->metrics().relayQuantile(0.50) * 1000;
-        j["server_relay_p99_ms"] = srv->metrics().relayQuantile(0.99) * 1000;
-        j["server_rejected"] = srv->metrics().rejectedTotal();
+        double p50 = 0, p99 = 0;
+        std::uint64_t rejected = 0;
+        for (auto& s : srvs) {
+            // The worst server's figures: that is what its players feel.
+            p50 = std::max(p50, s->metrics().relayQuantile(0.50) * 1000);
+            p99 = std::max(p99, s->metrics().relayQuantile(0.99) * 1000);
+            rejected += s->metrics().rejectedTotal();
+        }
+        j["server_relay_p50_ms"] = p50;
+        j["server_relay_p99_ms"] = p99;
+        j["server_rejected"] = rejected;
+        j["rooms_per_server"] = roomsPerServer;
         j["turn_ms"] = turnMs;
     }
     std::cout << j.dump() << std::endl;
-    if (srv) srv->stop();
+    for (auto& s : srvs) s->stop();
     return all.errors == 0 ? 0 : 3;
 }

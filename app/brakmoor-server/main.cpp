@@ -2,12 +2,16 @@
 //
 // One ENet host served by one thread (EmbeddedServer); the main thread only waits for a signal,
 // prints statistics and, when asked, serves the metrics as Prometheus text over HTTP.
+// With --directory the server is one of several game servers sharing a room directory in Redis.
 #include <CLI/CLI.hpp>
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +20,7 @@
 
 #include "platform/core/Log.h"
 #include "server/EmbeddedServer.h"
+#include "server/RedisConnection.h"
 
 namespace {
 
@@ -28,6 +33,26 @@ void onStats(int) { g_printStats = true; }
 bool isIpv4(const std::string& s) {
     in_addr a{};
     return inet_pton(AF_INET, s.c_str(), &a) == 1;
+}
+
+// The address other machines most likely reach this one at: the first IPv4 address of an
+// interface that is up and not the loopback, else the loopback.
+std::string guessHostAddress() {
+    std::string found = "127.0.0.1";
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return found;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK))
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        auto* in = reinterpret_cast<sockaddr_in*>(a->ifa_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) {
+            found = text;
+            break;
+        }
+    }
+    freeifaddrs(list);
+    return found;
 }
 
 }  // namespace
@@ -44,6 +69,11 @@ int main(int argc, char** argv) {
     double turnMs = 1.0;
     std::string logLevel = "info";
     bm::server::ServerLimits limits;
+    std::string directory;
+    std::string publicAddress;
+    std::string directoryPrefix = "brakmoor:";
+    double directoryTtl = 10.0;
+    bool lobbyOnly = false;
 
     auto ipv4 = CLI::Validator([](std::string& s) { return isIpv4(s) ? std::string() : "not an IPv4 address: " + s; },
                                "IPV4");
@@ -75,6 +105,27 @@ int main(int argc, char** argv) {
     app.add_option("--bytes-per-second", limits.bytesPerSecond, "Sustained bytes one client may send per second")
         ->check(CLI::Range(64.0, 1e9))
         ->capture_default_str();
+    app.add_option("--directory", directory,
+                   "Room directory redis://HOST:PORT shared by several game servers; without it the server is alone");
+    app.add_option("--public-address", publicAddress,
+                   "HOST:PORT clients reach this server at, published in the directory (default: the bind address, "
+                   "or this machine's first non-loopback IPv4 address, and the listening port)");
+    app.add_option("--directory-ttl", directoryTtl,
+                   "Seconds the directory keeps this server's rooms after its last refresh (it refreshes at a third)")
+        ->check(CLI::Range(0.5, 3600.0))
+        ->capture_default_str();
+    app.add_option("--directory-prefix", directoryPrefix, "Namespace of the directory's Redis keys")
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                if (s.empty() || s.size() > 64) return std::string("1 to 64 characters");
+                for (char c : s)
+                    if (!std::isalnum(static_cast<unsigned char>(c)) && c != ':' && c != '_' && c != '-')
+                        return std::string("only letters, digits, ':', '_' and '-'");
+                return std::string();
+            },
+            "PREFIX"))
+        ->capture_default_str();
+    app.add_flag("--lobby-only", lobbyOnly, "With --directory: serve the lobby only and send every new room to a game server");
     app.add_option("--log-level", logLevel, "debug, info, warning or error")
         ->check(CLI::IsMember({"debug", "info", "warning", "error"}))
         ->capture_default_str();
@@ -105,12 +156,44 @@ int main(int argc, char** argv) {
     options.limits = limits;
     options.turnSeconds = turnMs / 1000.0;
     std::string error;
+    if (!directory.empty()) {
+        std::string host;
+        int redisPort = 0;
+        if (!bm::server::RedisConnection::parseUrl(directory, host, redisPort, &error)) {
+            std::cerr << "brakmoor-server: --directory: " << error << "\nRun 'brakmoor-server --help' for the options.\n";
+            return 2;
+        }
+        if (!publicAddress.empty()) {
+            auto colon = publicAddress.rfind(':');
+            bool ok = colon != std::string::npos && colon > 0 && colon + 1 < publicAddress.size();
+            for (std::size_t i = colon + 1; ok && i < publicAddress.size(); ++i) ok = std::isdigit(static_cast<unsigned char>(publicAddress[i]));
+            if (!ok) {
+                std::cerr << "brakmoor-server: --public-address: expected HOST:PORT, got '" << publicAddress
+                          << "'\nRun 'brakmoor-server --help' for the options.\n";
+                return 2;
+            }
+        }
+        options.directory.url = directory;
+        options.directory.keyPrefix = directoryPrefix;
+        options.directory.ttlSeconds = directoryTtl;
+        options.directory.hostsRooms = !lobbyOnly;
+    } else if (lobbyOnly || !publicAddress.empty()) {
+        std::cerr << "brakmoor-server: --lobby-only and --public-address need --directory\n";
+        return 2;
+    }
+    // A port of 0 in the public address stands for the port the server ends up listening on.
+    if (!directory.empty() && publicAddress.empty())
+        publicAddress = (bind == "0.0.0.0" ? guessHostAddress() : bind) + ":" + std::to_string(port);
+    options.directory.publicAddress = publicAddress;
     auto server = bm::server::EmbeddedServer::startEnet(options, &error, &log);
     if (!server) {
         std::cerr << "brakmoor-server: " << error << '\n';
         return 1;
     }
     std::cout << "brakmoor-server listening on udp " << bind << ':' << server->port() << std::endl;
+    if (auto* d = server->directory())
+        std::cout << "room directory " << d->options().url << " as server " << d->serverId() << " at " << d->address()
+                  << (lobbyOnly ? " (lobby only)" : "") << std::endl;
 
     httplib::Server http;
     std::thread httpThread;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CodecLimits limits;
     PlayerResolver players = [](std::int32_t actor) { return std::make_shared<Player>(actor, "", false); };
     ByteReader r(data + 1, size - 1);
-    switch (data[0] % 8) {
+    switch (data[0] % 9) {
         case 0: {
             Value v = readValue(r, limits, players);
             if (r.ok()) {
@@ -49,6 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ByteReader s(data + 1, size - 1);
             StreamDecoder d;
             if (StreamDecoder::readViewId(s)) (void)d.decode(s, limits, players);
+            break;
+        }
+        case 8: {
+            auto m = decodeRedirect(r, limits);
+            if (m) {
+                std::vector<std::uint8_t> b = encodeRedirect(*m);
+                ByteReader again(b.data() + 1, b.size() - 1);
+                auto back = decodeRedirect(again, limits);
+                if (!back || back->op != m->op || back->address != m->address || back->roomName != m->roomName)
+                    __builtin_trap();
+            }
             break;
         }
     }

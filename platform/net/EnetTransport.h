@@ -23,8 +23,10 @@ public:
     // the address cannot be bound.
     static std::unique_ptr<EnetTransport> listen(const std::string& bindAddress, std::uint16_t port,
                                                  std::size_t maxPeers, std::string* error);
-    // A host that connects out to at most `maxPeers` servers (the load tool uses many).
-    static std::unique_ptr<EnetTransport> client(std::size_t maxPeers = 1);
+    // A host that connects out to at most `maxPeers` servers (the load tool uses many). Two by
+    // default: a room client that follows a redirect connects to the next server while the old
+    // connection is still closing.
+    static std::unique_ptr<EnetTransport> client(std::size_t maxPeers = 2);
 
     ~EnetTransport() override;
     PeerId connect(const std::string& address) override;

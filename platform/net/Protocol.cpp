@@ -18,6 +18,7 @@ const char* errorCodeName(ErrorCode c) {
         case ErrorCode::LimitExceeded: return "limit exceeded";
         case ErrorCode::HelloTimeout: return "hello timeout";
         case ErrorCode::ServerShutdown: return "server shutdown";
+        case ErrorCode::ServiceUnavailable: return "service unavailable";
     }
     return "?";
 }
@@ -75,20 +76,50 @@ void readRoomOptions(ByteReader& r, RoomOptionsMsg& o, const CodecLimits& l) {
 }
 
 std::vector<std::uint8_t> encodeCreateRoom(const std::string& name, const RoomOptionsMsg& o,
-                                           const PropertyTable& roomProps, const PropertyTable& playerProps) {
+                                           const PropertyTable& roomProps, const PropertyTable& playerProps,
+                                           bool directed) {
     ByteWriter w = start(Op::CreateRoom, 64);
     w.str(name);
     writeRoomOptions(w, o);
     writeTable(w, roomProps);
     writeTable(w, playerProps);
+    if (directed) w.u8(1);
     return w.take();
 }
 
-std::vector<std::uint8_t> encodeJoinRoom(const std::string& name, const PropertyTable& playerProps) {
+std::vector<std::uint8_t> encodeJoinRoom(const std::string& name, const PropertyTable& playerProps, bool directed) {
     ByteWriter w = start(Op::JoinRoom);
     w.str(name);
     writeTable(w, playerProps);
+    if (directed) w.u8(1);
     return w.take();
+}
+
+bool readDirected(ByteReader& r) {
+    if (!r.ok() || r.remaining() == 0) return false;
+    std::uint8_t flag = r.u8();
+    if (flag != 1) r.fail(DecodeError::BadValue);
+    return flag == 1;
+}
+
+std::vector<std::uint8_t> encodeRedirect(const RedirectMsg& m) {
+    ByteWriter w = start(Op::Redirect, 48);
+    w.u8(static_cast<std::uint8_t>(m.op));
+    w.str(m.address);
+    w.str(m.roomName);
+    return w.take();
+}
+
+std::optional<RedirectMsg> decodeRedirect(ByteReader& r, const CodecLimits& l) {
+    RedirectMsg m;
+    m.op = static_cast<Op>(r.u8());
+    if (r.ok() && m.op != Op::CreateRoom && m.op != Op::JoinRoom) r.fail(DecodeError::BadValue);
+    // "host:port": a host name is at most 253 bytes.
+    m.address = r.str(262);
+    m.roomName = r.str(l.maxKeyBytes);
+    if (r.ok() && m.address.empty()) r.fail(DecodeError::BadValue);
+    if (!r.finish()) return std::nullopt;
+    return m;
 }
 
 std::vector<std::uint8_t> encodeSetProperties(std::int32_t target, const PropertyTable& props,

@@ -58,6 +58,9 @@ enum class Op : std::uint8_t {
     Destroyed = 47,
     RpcEvent = 48,
     Goodbye = 49,
+    // A create or join belongs on another game server of the room directory: the client connects
+    // there and sends the operation again, marked as directed.
+    Redirect = 50,
 };
 
 // Why an operation failed or why the server closed a connection.
@@ -76,6 +79,8 @@ enum class ErrorCode : std::uint8_t {
     LimitExceeded = 11,
     HelloTimeout = 12,
     ServerShutdown = 13,
+    // The room directory (or the server a redirect named) cannot be reached now.
+    ServiceUnavailable = 14,
 };
 
 const char* errorCodeName(ErrorCode c);
@@ -121,6 +126,14 @@ struct JoinedRoomMsg {
     std::vector<PlayerEntry> players;  // includes the joining player
 };
 
+// Where a create or join must go instead: the game server that owns the room (join) or that the
+// directory picked for a new one (create).
+struct RedirectMsg {
+    Op op = Op::JoinRoom;  // CreateRoom or JoinRoom
+    std::string address;   // "host:port" of the game server
+    std::string roomName;
+};
+
 struct InstantiateMsg {
     std::int32_t viewId = 0;
     std::int32_t owner = 0;  // filled in by the server
@@ -136,9 +149,14 @@ std::vector<std::uint8_t> encodeHello(const HelloMsg& m);
 std::vector<std::uint8_t> encodeOp(Op op);  // messages without a body
 std::vector<std::uint8_t> encodeTime(Op op, double clientTime, double serverTime);
 std::vector<std::uint8_t> encodeName(Op op, const std::string& name);  // JoinRoom, SetNickname
+// `directed`: the operation follows a redirect, so the server handles it itself and never sends
+// it on (a trailing byte, absent otherwise, so undirected messages keep their old form).
 std::vector<std::uint8_t> encodeCreateRoom(const std::string& name, const RoomOptionsMsg& o,
-                                           const PropertyTable& roomProps, const PropertyTable& playerProps);
-std::vector<std::uint8_t> encodeJoinRoom(const std::string& name, const PropertyTable& playerProps);
+                                           const PropertyTable& roomProps, const PropertyTable& playerProps,
+                                           bool directed = false);
+std::vector<std::uint8_t> encodeJoinRoom(const std::string& name, const PropertyTable& playerProps,
+                                         bool directed = false);
+std::vector<std::uint8_t> encodeRedirect(const RedirectMsg& m);
 std::vector<std::uint8_t> encodeSetProperties(std::int32_t target, const PropertyTable& props,
                                               const PropertyTable* expected);
 std::vector<std::uint8_t> encodeInstantiate(const InstantiateMsg& m, bool withOwner);
@@ -163,6 +181,9 @@ std::optional<JoinedRoomMsg> decodeJoinedRoom(ByteReader& r, const CodecLimits& 
 std::optional<std::vector<RoomListEntry>> decodeRoomList(ByteReader& r, const CodecLimits& l);
 std::optional<InstantiateMsg> decodeInstantiate(ByteReader& r, const CodecLimits& l, const PlayerResolver& p,
                                                 bool withOwner);
+std::optional<RedirectMsg> decodeRedirect(ByteReader& r, const CodecLimits& l);
+// Reads the optional directed flag at the end of a CreateRoom or JoinRoom.
+bool readDirected(ByteReader& r);
 void readRoomOptions(ByteReader& r, RoomOptionsMsg& o, const CodecLimits& l);
 void writeRoomOptions(ByteWriter& w, const RoomOptionsMsg& o);
 

@@ -89,15 +89,65 @@ bool RoomClient::connect(const std::string& gameVersion) {
     }
     peer_ = peer;
     transportUp_ = false;
+    address_ = address;
+    hop_ = Hop{};
+    quietLobby_ = false;
     gameVersion_ = gameVersion;
     pendingReason_ = DisconnectReason::None;
     lastError_.clear();
     state_ = ClientState::Connecting;
+    resetClockSync();
+    return true;
+}
+
+void RoomClient::resetClockSync() {
     synced_ = false;
     samples_.clear();
     rttMs_ = 0.0;
     timeRequestsSent_ = 0;
-    return true;
+}
+
+void RoomClient::followRedirect(const RedirectMsg& m) {
+    hop_ = Hop{};
+    hop_.active = true;
+    hop_.from = address_;
+    logInfo("room service: '" + pendingJoin_.name + "' is served by " + m.address + "; moving there");
+    if (!hopTo(m.address)) hopFailed(ErrorCode::ServiceUnavailable, "unusable server address '" + m.address + "'");
+}
+
+bool RoomClient::hopTo(const std::string& address) {
+    std::lock_guard io(ioMutex_);
+    // What was queued for the old server means nothing to the new one.
+    outbox_.clear();
+    if (peer_) {
+        transport_->disconnect(peer_);
+        transport_->flush();
+    }
+    peer_ = transport_->connect(address);
+    transportUp_ = false;
+    inLobbyOnServer_ = false;
+    address_ = address;
+    resetClockSync();
+    return peer_ != 0;
+}
+
+void RoomClient::hopFailed(ErrorCode code, const std::string& reason) {
+    logInfo("room service: " + reason);
+    bool wasReturning = hop_.returning;
+    if (!wasReturning) {
+        hop_.returning = true;
+        hop_.failCode = code;
+        hop_.failReason = reason;
+        if (hopTo(hop_.from)) return;
+    }
+    // Not even the server the client came from answers: the failure, then the disconnect.
+    Hop h = hop_;
+    hop_ = Hop{};
+    state_ = ClientState::ConnectedToMaster;
+    lastError_ = h.failReason;
+    if (pendingJoin_.op == Op::CreateRoom) createFailed.emit(h.failCode, h.failReason);
+    else joinFailed.emit(h.failCode, h.failReason);
+    if (state_ != ClientState::Disconnected) applyDisconnect();
 }
 
 void RoomClient::disconnect() {
@@ -179,7 +229,8 @@ void RoomClient::handleTransport(const TransportEvent& ev, double t) {
         }
         case TransportEvent::Type::Disconnected: {
             Held h;
-            h.disconnect = true;
+            if (hop_.active && state_ == ClientState::Joining) h.hopLost = true;
+            else h.disconnect = true;
             queue_.push_back(std::move(h));
             transportUp_ = false;
             peer_ = 0;
@@ -248,6 +299,15 @@ void RoomClient::apply(const Held& h) {
         if (h.epoch == epoch_) h.local();
         return;
     }
+    if (h.hopLost) {
+        if (hop_.active && state_ == ClientState::Joining) {
+            hopFailed(ErrorCode::ServiceUnavailable,
+                      hop_.returning ? hop_.failReason : "could not reach the room's server " + address_);
+            return;
+        }
+        applyDisconnect();
+        return;
+    }
     if (h.disconnect) {
         applyDisconnect();
         return;
@@ -268,6 +328,9 @@ void RoomClient::applyDisconnect() {
     peer_ = 0;
     transportUp_ = false;
     state_ = ClientState::Disconnected;
+    address_.clear();
+    hop_ = Hop{};
+    quietLobby_ = false;
     roomList_.clear();
     inLobbyOnServer_ = false;
     outbox_.clear();
@@ -338,17 +401,40 @@ void RoomClient::applyMessage(const Packet& packet) {
         case Op::Welcome: {
             r.f64();
             double server = r.f64();
-            if (!r.finish() || state_ != ClientState::Connecting) return;
+            bool hopping = hop_.active && state_ == ClientState::Joining;
+            if (!r.finish() || (state_ != ClientState::Connecting && !hopping)) return;
             welcomeServerTime_ = server;
             welcomeAt_ = now();
             nextTimeRequest_ = 0.0;
             timeRequestsSent_ = 0;
-            state_ = ClientState::ConnectedToMaster;
             // The first clock request goes out with the next flush.
             nextFlush_ = 0.0;
             ++timeRequestsSent_;
             outbox_.push_back({Channel::Reliable, Delivery::Reliable, makePacket(encodeTime(Op::TimeRequest, now(), 0))});
             nextTimeRequest_ = now() + 0.25;
+            if (hopping) {
+                // In the lobby first, so that a failure leaves the client in a lobby as on one server.
+                if (settings_.autoJoinLobby) {
+                    queue(encodeOp(Op::JoinLobby));
+                    quietLobby_ = true;
+                }
+                if (!hop_.returning) {
+                    if (pendingJoin_.op == Op::CreateRoom)
+                        queue(encodeCreateRoom(pendingJoin_.name, pendingJoin_.options, pendingJoin_.roomProps,
+                                               local_->properties_, true));
+                    else
+                        queue(encodeJoinRoom(pendingJoin_.name, local_->properties_, true));
+                    return;
+                }
+                Hop h = hop_;
+                hop_ = Hop{};
+                state_ = ClientState::ConnectedToMaster;
+                lastError_ = h.failReason;
+                if (pendingJoin_.op == Op::CreateRoom) createFailed.emit(h.failCode, h.failReason);
+                else joinFailed.emit(h.failCode, h.failReason);
+                return;
+            }
+            state_ = ClientState::ConnectedToMaster;
             if (settings_.autoJoinLobby) queue(encodeOp(Op::JoinLobby));
             connected.emit();
             return;
@@ -358,6 +444,15 @@ void RoomClient::applyMessage(const Packet& packet) {
             auto code = static_cast<ErrorCode>(r.u8());
             std::string reason = r.str(limits_.maxStringBytes);
             if (!r.ok()) return;
+            if (hop_.active && state_ == ClientState::Joining) {
+                if (!hop_.returning) {
+                    hopFailed(code, "the room's server " + address_ + " refused the client: " + reason);
+                    return;
+                }
+                // The server the client came from refuses it now: report the failure, then the end.
+                hopFailed(hop_.failCode, hop_.failReason);
+                return;
+            }
             lastError_ = reason;
             if (code == ErrorCode::ServerShutdown) pendingReason_ = DisconnectReason::ServerShutdown;
             else if (code == ErrorCode::WrongProtocolVersion || code == ErrorCode::ServerFull)
@@ -371,8 +466,19 @@ void RoomClient::applyMessage(const Packet& packet) {
         case Op::JoinedLobby:
             inLobbyOnServer_ = true;
             if (state_ == ClientState::ConnectedToMaster) state_ = ClientState::JoinedLobby;
+            if (std::exchange(quietLobby_, false)) return;
             joinedLobby.emit();
             return;
+        case Op::Redirect: {
+            auto m = decodeRedirect(r, limits_);
+            if (!m || state_ != ClientState::Joining || m->op != pendingJoin_.op) return;
+            if (hop_.active) {
+                if (!hop_.returning) hopFailed(ErrorCode::ServiceUnavailable, "the room's server " + address_ + " sent the client on again");
+                return;
+            }
+            followRedirect(*m);
+            return;
+        }
         case Op::RoomList: {
             auto rooms = decodeRoomList(r, limits_);
             if (!rooms) return;
@@ -412,6 +518,7 @@ void RoomClient::applyMessage(const Packet& packet) {
             room_.isVisible = m->options.isVisible;
             room_.isOpen = m->options.isOpen;
             state_ = ClientState::Joined;
+            hop_ = Hop{};
             if (m->created) createdRoom.emit();
             joinedRoom.emit();
             return;
@@ -421,6 +528,8 @@ void RoomClient::applyMessage(const Packet& packet) {
             auto code = static_cast<ErrorCode>(r.u8());
             std::string reason = r.str(limits_.maxStringBytes);
             if (!r.finish()) return;
+            if (hop_.returning) return;  // an answer of the server being left
+            hop_ = Hop{};
             if (state_ == ClientState::Joining) backToLobby();
             lastError_ = reason;
             if (failed == Op::CreateRoom) createFailed.emit(code, reason);
@@ -583,6 +692,7 @@ bool RoomClient::createRoom(const std::string& name, const RoomOptions& options)
     o.isOpen = options.isOpen;
     o.propsListedInLobby = options.propsListedInLobby;
     queue(encodeCreateRoom(name, o, options.customProperties, local_->properties_));
+    pendingJoin_ = PendingJoin{Op::CreateRoom, name, o, options.customProperties};
     state_ = ClientState::Joining;
     return true;
 }
@@ -590,6 +700,7 @@ bool RoomClient::createRoom(const std::string& name, const RoomOptions& options)
 bool RoomClient::joinRoom(const std::string& name) {
     if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::JoinedLobby) return false;
     queue(encodeJoinRoom(name, local_->properties_));
+    pendingJoin_ = PendingJoin{Op::JoinRoom, name, {}, {}};
     state_ = ClientState::Joining;
     return true;
 }

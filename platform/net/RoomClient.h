@@ -19,6 +19,15 @@
 // builds or removes its own object. Objects removed by events (their owner left, the room was
 // left) raise objectDestroyed.
 //
+// Several game servers (a room directory): a create or join may be answered with a Redirect to
+// another server. The client follows it inside service(): it leaves the current server, connects
+// to the named one, joins its lobby and sends the operation again, marked as directed, and only
+// then reports the outcome (createdRoom/joinedRoom, or createFailed/joinFailed). The game sees the
+// same callbacks as on one server; no connected, disconnected or joinedLobby is raised for the
+// move. If the named server cannot be reached, the client goes back to the server it came from
+// and reports the failure there (ServiceUnavailable with the reason). After leaving the room the
+// client stays on the room's server, whose lobby lists the same rooms.
+//
 // Pausing the message queue (setMessageQueueRunning(false)) keeps the connection serviced but holds
 // every incoming message, in order, until it runs again; the state the messages carry (players,
 // properties, objects) is applied when they are delivered.
@@ -151,6 +160,9 @@ public:
     CodecLimits& limits() { return limits_; }
     // Held messages waiting for the queue to run (for tests and diagnostics).
     std::size_t heldMessages() const { return queue_.size(); }
+    // The server this client is connected to (or connecting to), which changes when it follows a
+    // redirect; empty when disconnected.
+    const std::string& serverAddress() const { return address_; }
 
 private:
     struct Held {
@@ -158,6 +170,22 @@ private:
         std::function<void()> local;   // a local delivery
         std::uint64_t epoch = 0;       // room epoch a local delivery belongs to
         bool disconnect = false;       // the transport lost the peer
+        bool hopLost = false;          // the peer lost was a server a redirect named
+    };
+    // The create or join on its way, kept so that it can be sent again after a redirect.
+    struct PendingJoin {
+        Op op = Op::JoinRoom;
+        std::string name;
+        RoomOptionsMsg options;
+        PropertyTable roomProps;
+    };
+    // A redirect being followed.
+    struct Hop {
+        bool active = false;
+        bool returning = false;   // the named server failed: going back to `from`
+        std::string from;         // the server that sent the redirect
+        ErrorCode failCode = ErrorCode::None;
+        std::string failReason;
     };
     struct Outgoing {
         Channel channel;
@@ -179,6 +207,10 @@ private:
     void removePlayer(std::int32_t actor);
     void applyProps(PropertyTable& cache, const PropertyTable& changes);
     void backToLobby();
+    void followRedirect(const RedirectMsg& m);
+    bool hopTo(const std::string& address);
+    void hopFailed(ErrorCode code, const std::string& reason);
+    void resetClockSync();
     void stopKeepAlive();
     void keepAliveLoop();
     double now() const { return clock_(); }
@@ -197,6 +229,10 @@ private:
     std::string lastError_;
     DisconnectReason pendingReason_ = DisconnectReason::None;
     bool inLobbyOnServer_ = false;
+    std::string address_;
+    PendingJoin pendingJoin_;
+    Hop hop_;
+    bool quietLobby_ = false;  // the next JoinedLobby belongs to a redirect and raises nothing
 
     std::vector<RoomInfo> roomList_;
     CurrentRoom room_;

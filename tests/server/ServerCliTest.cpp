@@ -39,7 +39,8 @@ TEST(ServerCli, HelpDocumentsEveryOption) {
     EXPECT_EQ(r.code, 0);
     for (const char* opt : {"--port", "--bind", "--metrics-port", "--metrics-bind", "--stats", "--stats-interval",
                             "--max-peers", "--turn-ms", "--max-rooms", "--max-players-per-room",
-                            "--messages-per-second", "--bytes-per-second", "--log-level"})
+                            "--messages-per-second", "--bytes-per-second", "--log-level", "--directory",
+                            "--public-address", "--directory-ttl", "--directory-prefix", "--lobby-only"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 
@@ -56,6 +57,12 @@ TEST(ServerCli, BadValuesAreAClearErrorWithExitCode2) {
         {"--turn-ms 0", "--turn-ms"},
         {"--log-level loud", "--log-level"},
         {"--no-such-option", "--no-such-option"},
+        {"--directory http://127.0.0.1:6379", "expected redis://HOST:PORT"},
+        {"--directory redis://127.0.0.1:99999", "expected redis://HOST:PORT"},
+        {"--directory redis://127.0.0.1:6379 --public-address nowhere", "expected HOST:PORT"},
+        {"--directory redis://127.0.0.1:6379 --directory-prefix 'a b'", "--directory-prefix"},
+        {"--directory-ttl 0.1", "--directory-ttl"},
+        {"--lobby-only", "need --directory"},
     };
     for (auto& c : cases) {
         CliRun r = runServer(c.args);

@@ -1,0 +1,76 @@
+#pragma once
+// What the room-directory tests run: a real redis-server on a free loopback port (in a temp
+// directory, nothing saved), game servers in this process or as brakmoor-server processes, and
+// room clients pumped in real time.
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/net/EnetTransport.h"
+#include "platform/net/RoomClient.h"
+#include "server/EmbeddedServer.h"
+
+namespace bm::test {
+
+// A redis-server child process.
+class RedisProcess {
+public:
+    // The binary, or "" when none is installed.
+    static std::string binary();
+    // Starts on a free port and waits until it answers; null with `error` set otherwise.
+    static std::unique_ptr<RedisProcess> start(std::string* error, int port = 0);
+    ~RedisProcess();
+    void kill();  // SIGKILL, as a crash or a pulled cable would
+    int port() const { return port_; }
+    std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string dir_;
+};
+
+// A brakmoor-server child process.
+class ServerProcess {
+public:
+    static std::unique_ptr<ServerProcess> start(const std::vector<std::string>& args, std::string* error);
+    ~ServerProcess();
+    void kill();
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+    std::string outFile_;
+};
+
+class DirectoryHarness {
+public:
+    explicit DirectoryHarness(std::string redisUrl) : redisUrl_(std::move(redisUrl)) {}
+    ~DirectoryHarness();
+
+    // Directory options of a test server: short time-to-live and list interval.
+    server::DirectoryOptions directoryOptions(bool hostsRooms = true) const;
+    // A game server in this process on loopback; null when it cannot start.
+    server::EmbeddedServer* addServer(bool hostsRooms = true);
+    // A client of `serverAddress` whose transport gives up on a silent server within about a second.
+    net::RoomClient& addClient(const std::string& nickname, const std::string& serverAddress);
+    bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0);
+    void pumpFor(double seconds);
+    bool connectToLobby(net::RoomClient& c);
+    // Waits until every server's directory knows `servers` live game servers.
+    bool waitForServers(std::size_t servers, double seconds = 10.0);
+    Log& log() { return log_; }
+
+private:
+    std::string redisUrl_;
+    Log log_;
+    std::vector<std::unique_ptr<server::EmbeddedServer>> servers_;
+    std::vector<std::unique_ptr<net::RoomClient>> clients_;
+};
+
+}  // namespace bm::test
