@@ -1,6 +1,12 @@
 # Shared build settings and helpers for every folder of the tree.
 
 add_compile_options(-Wall -Wextra -Werror)
+# g++ 12's optimiser reports "may be used uninitialized" deep inside std::variant and
+# std::optional, and overlapping copies inside std::string concatenation at -O3, where there are
+# none; those false reports would stop every optimised build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-maybe-uninitialized -Wno-restrict)
+endif()
 
 if(BM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -27,10 +33,12 @@ function(bm_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
-# bm_test(NAME LABELS label... SOURCES ... DEPS ...): a GoogleTest binary registered with CTest.
-# The first label is the top folder (platform, server, match, ...); slow end-to-end tests add e2e.
+# bm_test(NAME LABELS label... SOURCES ... DEPS ... [SERIAL] [TIMEOUT s]): a GoogleTest binary
+# registered with CTest. The first label is the top folder (platform, server, match, ...); slow
+# end-to-end tests add e2e. SERIAL tests run alone: real-time matches must not share the CPU with a
+# parallel test run.
 function(bm_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "LABELS;SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT" "LABELS;SOURCES;DEPS" ${ARGN})
   if(NOT BM_TESTS)
     return()
   endif()
@@ -48,12 +56,17 @@ function(bm_test name)
                ENVIRONMENT "BM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 120)
   # A list does not survive the discovery script's property handling, so tests with several
-  # labels get them from a script that CTest reads after the discovered tests.
+  # labels (and serial ones) get their properties from a script that CTest reads after the
+  # discovered tests.
   list(LENGTH A_LABELS label_count)
-  if(label_count GREATER 1)
-    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  if(label_count GREATER 1 OR A_SERIAL)
+    set(extra "")
+    if(A_SERIAL)
+      set(extra " RUN_SERIAL TRUE")
+    endif()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
     file(WRITE ${script}
-      "foreach(t IN LISTS ${name}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${A_LABELS}\")\nendforeach()\n")
+      "foreach(t IN LISTS ${name}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${A_LABELS}\"${extra})\nendforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
   endif()
 endfunction()

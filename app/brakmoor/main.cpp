@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/brakmoor/DemoScene.h"
+#include "app/brakmoor/MatchCommand.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/App.h"
 #include "platform/render/Renderer.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     playCmd->add_option("--seed", po.seed, "Seed of the random source");
     playCmd->add_flag("--realtime", po.realtime, "Pace frames in real time");
 
+    bm::MatchCommand matchCmd(cli);
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -105,5 +108,6 @@ int main(int argc, char** argv) {
         }
         return play(po);
     }
+    if (matchCmd.selected()) return matchCmd.run(std::cout, std::cerr);
     return 2;
 }

@@ -714,7 +714,10 @@ bool RoomClient::leaveRoom() {
 
 void RoomClient::setNickname(const std::string& nickname) {
     local_->nickname_ = nickname;
-    if (state_ == ClientState::Joined || state_ == ClientState::Joining) queue(encodeName(Op::SetNickname, nickname));
+    // Once the greeting (which carries the name) is out, a new name is sent on its own, in the lobby
+    // too, so the room that is created or joined next shows it.
+    if (transportUp_ && state_ != ClientState::Disconnected && state_ != ClientState::Disconnecting)
+        queue(encodeName(Op::SetNickname, nickname));
 }
 
 bool RoomClient::setPlayerProperties(const PlayerRef& p, const PropertyTable& props, const PropertyTable* expected) {

@@ -24,6 +24,12 @@ expect_usage_error play --frames -3
 expect_usage_error play --frames many
 expect_usage_error play --dt 5
 expect_usage_error fly
+expect_usage_error match --mode CTF
+expect_usage_error match --bots many
+
+out="$("$bin" match --list-maps 2>&1)"; rc=$?
+[ $rc -eq 0 ] || fail "match --list-maps exit code $rc"
+[ "$(grep -c . <<<"$out")" -ge 2 ] || fail "match --list-maps lists fewer than two maps: $out"
 
 out="$("$bin" play --headless --frames 900 --profile "$profile" 2>&1)"; rc=$?
 [ $rc -eq 0 ] || fail "headless demo exit code $rc: $out"

@@ -205,6 +205,20 @@ TEST_F(NetworkFixture, ALateJoinerGetsLiveObjectsAndAnOwnersObjectsLeaveWithIt) 
     EXPECT_TRUE(pump([&] { return !atCarol && !atBob; }));
 }
 
+TEST_F(NetworkFixture, ANameSetInTheLobbyIsWhatTheRoomShows) {
+    Client& a = add("");
+    Client& b = add("Bob");
+    ASSERT_TRUE(pump([&] { return a.net->client().inLobby() && b.net->client().inLobby(); }));
+    a.net->client().setNickname("Alice");  // typed into the lobby's form after connecting
+    net::RoomOptions options;
+    a.net->client().createRoom("Arena", options);
+    ASSERT_TRUE(pump([&] { return a.net->client().inRoom(); }));
+    b.net->client().joinRoom("Arena");
+    ASSERT_TRUE(pump([&] { return b.net->client().inRoom() && b.net->client().playerList().size() == 2; }));
+    auto players = b.net->client().playerList();
+    EXPECT_TRUE(std::any_of(players.begin(), players.end(), [](const PlayerRef& p) { return p->nickname() == "Alice"; }));
+}
+
 TEST_F(NetworkFixture, InstantiatingOutsideARoomOrAnUnknownTemplateIsRefused) {
     Client& a = add("Alice");
     EXPECT_EQ(a.net->Instantiate("Soldier", {}, Quaternion::identity()), nullptr);

@@ -1,0 +1,63 @@
+#include "app/brakmoor/MatchCommand.h"
+
+#include <iostream>
+
+#include "content/Content.h"
+
+namespace bm {
+
+MatchCommand::MatchCommand(CLI::App& cli) {
+    sub_ = cli.add_subcommand("match", "Run a headless bot match and print its report");
+    sub_->add_flag("--list-maps", listMaps_, "Print the map names, one a line, and stop");
+    sub_->add_option("--bots", options_.bots, "Number of bot players")->check(CLI::Range(1, 30));
+    sub_->add_option("--map", options_.map, "Map scene (default: the first map)");
+    sub_->add_option("--mode", options_.mode, "Game mode")->check(CLI::IsMember({"TDM", "DM"}));
+    sub_->add_option("--round-duration", options_.roundDuration, "Seconds per round")->check(CLI::Range(5, 3600));
+    sub_->add_option("--rounds", options_.rounds, "Rounds to play")->check(CLI::Range(1, 100));
+    sub_->add_option("--seed", options_.seed, "Seed of the bots' choices");
+    sub_->add_option("--server", options_.server, "Room server HOST:PORT (default: an embedded server)");
+    sub_->add_option("--report", report_, "Report format")->check(CLI::IsMember({"json"}));
+}
+
+int MatchCommand::run(std::ostream& out, std::ostream& err) {
+    if (listMaps_) {
+        for (const std::string& name : content::mapNames()) out << name << "\n";
+        return 0;
+    }
+    if (std::string why = content::validate(options_); !why.empty()) {
+        err << "brakmoor match: " << why << "\n";
+        return 2;
+    }
+    content::BotMatch match(options_);
+    std::string error;
+    if (!match.start(&error)) {
+        err << "brakmoor match: cannot start the match: " << error << "\n";
+        return 1;
+    }
+    content::BotMatchReport report = match.run();
+    out << report.toJson() << "\n";
+    if (!report.completed) {
+        err << "brakmoor match: only " << report.roundsPlayed << " of " << options_.rounds
+            << " rounds ended before the time limit\n";
+        return 1;
+    }
+    return 0;
+}
+
+int matchMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CLI::App cli{"Brakmoor: an online first-person shooter"};
+    cli.require_subcommand(1);
+    MatchCommand command(cli);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << cli.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << "brakmoor: " << e.what() << "\n";
+        return 2;
+    }
+    return command.run(out, err);
+}
+
+}  // namespace bm

@@ -1,0 +1,38 @@
+#pragma once
+// `brakmoor match`: a whole bot match, headless, with a JSON report on standard output.
+//
+//   brakmoor match --bots N --map M --mode TDM|DM --round-duration S --rounds K --seed X
+//                  [--server HOST:PORT] --report json
+//   brakmoor match --list-maps
+//
+// --map defaults to the first map. Bad options are errors with exit code 2; a match that did not
+// finish its rounds in time still prints its report and exits with 1.
+#include <CLI/CLI.hpp>
+
+#include <iosfwd>
+#include <string>
+
+#include "content/bots/BotMatch.h"
+
+namespace bm {
+
+class MatchCommand {
+public:
+    // Registers the subcommand and its options on the program's command line.
+    explicit MatchCommand(CLI::App& cli);
+
+    bool selected() const { return sub_->parsed(); }
+    // Runs the parsed command; the exit code.
+    int run(std::ostream& out, std::ostream& err);
+
+private:
+    CLI::App* sub_;
+    content::BotMatchOptions options_;
+    bool listMaps_ = false;
+    std::string report_ = "json";
+};
+
+// The whole program for `brakmoor match ...` alone (tests use it); argv[0] is the program name.
+int matchMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace bm

@@ -1,0 +1,26 @@
+#include "content/Content.h"
+
+#include "content/MapDefinition.h"
+#include "content/scenes/LobbyScene.h"
+#include "content/scenes/MapScene.h"
+#include "content/templates/PlayerTemplate.h"
+#include "content/templates/ShotTemplates.h"
+#include "platform/core/App.h"
+
+namespace bm::content {
+
+void registerContent(App& app) {
+    registerShotTemplates(app);
+    registerPlayerTemplates(app);
+    app.scenes().add(kLobbyBuildIndex, "Lobby", [](App& a) { buildLobbyScene(a, builtInMaps()); });
+    for (const MapDefinition& map : builtInMaps())
+        app.scenes().add(map.buildIndex, map.name, [&map](App& a) { buildMapScene(a, map); });
+}
+
+std::vector<std::string> mapNames() {
+    std::vector<std::string> names;
+    for (const MapDefinition& m : builtInMaps()) names.push_back(m.name);
+    return names;
+}
+
+}  // namespace bm::content

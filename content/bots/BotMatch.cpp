@@ -1,0 +1,285 @@
+#include "content/bots/BotMatch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <unistd.h>
+
+#include "content/Content.h"
+#include "content/MapDefinition.h"
+#include "content/scenes/LobbyScene.h"
+#include "match/ConnectMenu.h"
+#include "match/MatchProtocol.h"
+#include "match/RoomMultiplayerMenu.h"
+#include "match/WhoKilledWho.h"
+#include "platform/core/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/EnetTransport.h"
+#include "platform/net/view/Network.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/store/SecureStore.h"
+#include "server/EmbeddedServer.h"
+
+namespace bm::content {
+
+namespace {
+
+constexpr double kSettleSeconds = 1.0;
+
+std::string feedText(const WhoKillWho& line) {
+    std::string text = line.killer + " " + line.middleText;
+    if (!line.killed.empty()) text += " " + line.killed;
+    return text;
+}
+
+std::optional<int> intProp(const std::map<std::string, Value>& props, const char* key) {
+    auto it = props.find(key);
+    if (it == props.end()) return std::nullopt;
+    return valueAs<std::int32_t>(it->second);
+}
+
+}  // namespace
+
+struct BotMatch::Seat {
+    std::filesystem::path profile;
+    std::unique_ptr<App> app;
+    Network* net = nullptr;
+    std::unique_ptr<Bot> bot;
+    bool roundEnded = false;
+    int roundEnds = 0;
+    std::vector<std::pair<double, std::string>> feed;  // the lines this App showed
+};
+
+void BotMatch::Banked::see(int value) {
+    if (value < last) banked += last;
+    last = value;
+}
+
+std::string validate(const BotMatchOptions& o) {
+    if (o.bots < 1 || o.bots > 30) return "--bots must be from 1 to 30";
+    if (o.mode != match::kModeTeamDeathmatch && o.mode != match::kModeDeathmatch) return "--mode must be TDM or DM";
+    if (o.roundDuration < 5 || o.roundDuration > 3600) return "--round-duration must be from 5 to 3600 seconds";
+    if (o.rounds < 1 || o.rounds > 100) return "--rounds must be from 1 to 100";
+    if (!o.map.empty()) {
+        bool known = false;
+        for (const std::string& m : mapNames()) known = known || m == o.map;
+        if (!known) return "unknown map \"" + o.map + "\" (brakmoor match --list-maps lists them)";
+    }
+    if (!o.server.empty()) {
+        const auto colon = o.server.rfind(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 == o.server.size() ||
+            o.server.find_first_not_of("0123456789", colon + 1) != std::string::npos)
+            return "--server must be HOST:PORT";
+        const long port = std::stol(o.server.substr(colon + 1));
+        if (port < 1 || port > 65535) return "--server port must be from 1 to 65535";
+    }
+    if (!(o.dt > 0 && o.dt <= 0.1f)) return "the frame step must be above 0 and at most 0.1 s";
+    return {};
+}
+
+BotMatch::BotMatch(BotMatchOptions options) : options_(std::move(options)) {
+    if (options_.map.empty()) options_.map = mapNames().front();
+}
+
+BotMatch::~BotMatch() {
+    for (auto& s : seats_) {
+        s->bot.reset();
+        s->app.reset();
+        std::error_code ec;
+        if (!s->profile.empty()) std::filesystem::remove_all(s->profile, ec);
+    }
+    if (server_) server_->stop();
+}
+
+bool BotMatch::start(std::string* error) {
+    if (std::string why = validate(options_); !why.empty()) {
+        if (error) *error = why;
+        return false;
+    }
+    address_ = options_.server;
+    if (address_.empty()) {
+        server::EmbeddedServerOptions so;
+        so.maxPeers = static_cast<std::size_t>(options_.bots) + 8;
+        server_ = server::EmbeddedServer::startEnet(so, error);
+        if (!server_) return false;
+        address_ = server_->address();
+    }
+    const auto base = std::filesystem::temp_directory_path() /
+                      ("brakmoor-match-" + std::to_string(::getpid()) + "-" + std::to_string(options_.seed));
+    for (int i = 0; i < options_.bots; ++i) {
+        auto seat = std::make_unique<Seat>();
+        seat->profile = base / ("bot" + std::to_string(i + 1));
+        std::filesystem::create_directories(seat->profile);
+        AppOptions ao;
+        ao.name = "Bot" + std::to_string(i + 1);
+        ao.profileDir = seat->profile;
+        ao.seed = options_.seed * 1000 + static_cast<std::uint64_t>(i);
+        ao.headless = true;
+        seat->app = std::make_unique<App>(ao);
+        App& app = *seat->app;
+        installPhysics(app);
+        seat->net = &Network::install(app, net::EnetTransport::client());
+        seat->net->client().settings().serverAddress = address_;
+        seat->net->client().settings().keepAliveInBackground = match::kKeepAliveInBackground;
+        // The bot's name is its profile's stored player name, as a returning player's is. The
+        // client says it when it connects too: a name set in the lobby reaches the server only
+        // with a join, so a room created from the lobby would otherwise show its creator nameless.
+        app.secureStore().SetString(ConnectMenu::kPlayerNameKey, ao.name);
+        seat->net->client().setNickname(ao.name);
+        registerContent(app);
+        app.state<LobbySettings>().roundDuration = options_.roundDuration;
+        BotOptions bo;
+        bo.name = ao.name;
+        bo.host = i == 0;
+        bo.map = options_.map;
+        bo.mode = options_.mode;
+        bo.team = i % 2 == 0 ? 1 : 2;
+        bo.seed = ao.seed;
+        seat->bot = std::make_unique<Bot>(app, bo);
+        app.LoadSceneNow(kLobbyBuildIndex);
+        players_.push_back(PlayerTally{ao.name, match::kSpectators, {}, {}});
+        teamScores_.emplace_back();
+        seats_.push_back(std::move(seat));
+    }
+    return true;
+}
+
+std::size_t BotMatch::botCount() const { return seats_.size(); }
+App* BotMatch::app(std::size_t i) { return i < seats_.size() ? seats_[i]->app.get() : nullptr; }
+Bot* BotMatch::bot(std::size_t i) { return i < seats_.size() ? seats_[i]->bot.get() : nullptr; }
+
+void BotMatch::removeBot(std::size_t index) {
+    if (index >= seats_.size() || !seats_[index]->app) return;
+    Seat& s = *seats_[index];
+    for (const LogLine& l : s.app->log().lines())
+        if (l.level == LogLevel::Error) errors_.push_back("[" + s.app->options().name + "] " + l.text);
+    s.net->client().disconnect();
+    s.bot.reset();
+    s.app.reset();
+}
+
+void BotMatch::step() {
+    const float dt = options_.dt;
+    clock_ += dt;
+    // Joiners learn the room's name from the host, as friends tell each other.
+    const std::string& roomName = seats_.front()->bot ? seats_.front()->bot->createdRoom() : std::string();
+    for (auto& s : seats_) {
+        if (!s->app) continue;
+        if (!s->bot->options().host && s->bot->options().roomName.empty() && !roomName.empty())
+            s->bot->setRoomName(roomName);
+        s->bot->think(dt);
+        s->app->frame(dt);
+    }
+    tally();
+}
+
+void BotMatch::tally() {
+    const float dt = options_.dt;
+    for (std::size_t i = 0; i < seats_.size(); ++i) {
+        Seat& s = *seats_[i];
+        if (!s.app) continue;
+        net::RoomClient& c = s.net->client();
+        if (PlayerRef me = c.localPlayer(); me && c.inRoom()) {
+            PlayerTally& t = players_[i];
+            if (auto k = intProp(me->properties(), match::kPropKills)) t.kills.see(*k);
+            if (auto d = intProp(me->properties(), match::kPropDeaths)) t.deaths.see(*d);
+            if (auto team = valueAs<std::string>(me->property(match::kPropTeamName)); team && *team != match::kSpectators)
+                t.team = *team;
+            if (const net::CurrentRoom* room = c.room()) {
+                if (auto a = intProp(room->properties, match::kRoomTeam1Score)) teamScores_[i].first.see(*a);
+                if (auto b = intProp(room->properties, match::kRoomTeam2Score)) teamScores_[i].second.see(*b);
+            }
+        }
+        GameObject* roomObject = s.app->FindWithTag(match::kTagNetwork);
+        if (!roomObject) continue;
+        if (auto* rmm = roomObject->GetComponent<RoomMultiplayerMenu>()) {
+            if (rmm->roundEnded && !s.roundEnded) ++s.roundEnds;
+            s.roundEnded = rmm->roundEnded;
+            roundsPlayed_ = std::max(roundsPlayed_, s.roundEnds);
+        }
+        // A line shown this frame still has (almost) its whole time left.
+        if (auto* feed = roomObject->GetComponent<WhoKilledWho>())
+            for (const WhoKillWho& line : feed->whoKillWho)
+                if (line.timer > WhoKilledWho::kLineSeconds - 1.5f * dt) s.feed.emplace_back(clock_, feedText(line));
+    }
+}
+
+bool BotMatch::runUntil(const std::function<bool()>& done, double seconds) {
+    using clock = std::chrono::steady_clock;
+    const auto began = clock::now();
+    auto next = began;
+    const auto frame = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(options_.dt));
+    while (!done()) {
+        if (clock::now() - began > std::chrono::duration<double>(seconds)) return false;
+        step();
+        next += frame;
+        if (options_.paced) std::this_thread::sleep_until(next);
+    }
+    return true;
+}
+
+BotMatchReport BotMatch::run() {
+    double limit = options_.timeLimit;
+    if (limit <= 0) limit = options_.rounds * (options_.roundDuration + 10.0) + 60.0;
+    const bool completed = runUntil([&] { return roundsPlayed_ >= options_.rounds; }, limit);
+    // A last hit's damage call, kill line and death may still be on their way to some Apps; the
+    // restart (5 s after the end) is far enough off to let them land before the tally is read.
+    if (completed) runUntil([] { return false; }, kSettleSeconds);
+    BotMatchReport r = report();
+    r.completed = completed;
+    return r;
+}
+
+BotMatchReport BotMatch::report() const {
+    BotMatchReport r;
+    r.map = options_.map;
+    r.mode = options_.mode;
+    r.roundsPlayed = roundsPlayed_;
+    for (const PlayerTally& t : players_) r.players.push_back({t.name, t.team, t.kills.total(), t.deaths.total()});
+    for (const auto& [one, two] : teamScores_) {
+        r.team1Score = std::max(r.team1Score, one.total());
+        r.team2Score = std::max(r.team2Score, two.total());
+    }
+    // Every line any App showed, each as often as the App that showed it most often did, in the
+    // order they first appeared.
+    std::map<std::string, std::size_t> most;
+    for (const auto& s : seats_) {
+        std::map<std::string, std::size_t> mine;
+        for (const auto& [at, text] : s->feed) ++mine[text];
+        for (const auto& [text, n] : mine) most[text] = std::max(most[text], n);
+    }
+    std::vector<std::pair<double, std::string>> all;
+    for (const auto& s : seats_) all.insert(all.end(), s->feed.begin(), s->feed.end());
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::map<std::string, std::size_t> used;
+    for (const auto& [at, text] : all)
+        if (used[text] < most[text]) {
+            ++used[text];
+            r.killFeed.push_back(text);
+        }
+    r.errors = errors_;
+    for (const auto& s : seats_)
+        if (s->app)
+            for (const LogLine& l : s->app->log().lines())
+                if (l.level == LogLevel::Error) r.errors.push_back("[" + s->app->options().name + "] " + l.text);
+    return r;
+}
+
+std::string BotMatchReport::toJson() const {
+    nlohmann::json j;
+    j["map"] = map;
+    j["mode"] = mode;
+    j["rounds_played"] = roundsPlayed;
+    j["completed"] = completed;
+    j["players"] = nlohmann::json::array();
+    for (const BotPlayerResult& p : players)
+        j["players"].push_back({{"name", p.name}, {"team", p.team}, {"kills", p.kills}, {"deaths", p.deaths}});
+    j["team_scores"] = {{"Team1Score", team1Score}, {"Team2Score", team2Score}};
+    j["kill_feed"] = killFeed;
+    j["errors"] = errors;
+    return j.dump(2);
+}
+
+}  // namespace bm::content

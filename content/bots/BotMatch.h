@@ -1,0 +1,123 @@
+#pragma once
+// A whole bot match, headless: N bot Apps (each with its own profile directory, physics and room
+// client) on an embedded ENet room server on loopback, or on a given server. The first bot creates
+// the room from the lobby with the map and mode, the others join it by name, every bot picks a
+// team (alternating in team deathmatch) and plays until K rounds have ended. The frames run in
+// real time, since the round clock is the room server's clock.
+//
+// The report tallies each player's "Kills" and "Deaths" and the room's team scores across rounds
+// (each round restart resets them, so the last value before a reset is banked), keeps the kill
+// feed lines every App showed, and collects the error lines of every App's log.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/bots/Bot.h"
+
+namespace bm {
+class App;
+namespace server {
+class EmbeddedServer;
+}
+}
+
+namespace bm::content {
+
+struct BotMatchOptions {
+    int bots = 4;
+    std::string map;            // empty: the first map
+    std::string mode = "DM";    // "TDM" or "DM"
+    int roundDuration = 60;     // seconds
+    int rounds = 1;
+    std::uint64_t seed = 1;
+    std::string server;         // "HOST:PORT"; empty: an embedded server on loopback
+    float dt = 1.0f / 50.0f;    // seconds per frame
+    double timeLimit = 0;       // real seconds before the match gives up; 0: derived from the rounds
+    bool paced = true;          // frames in real time (the round clock is the server's clock)
+};
+
+struct BotPlayerResult {
+    std::string name;
+    std::string team;
+    int kills = 0;
+    int deaths = 0;
+};
+
+struct BotMatchReport {
+    std::string map;
+    std::string mode;
+    int roundsPlayed = 0;
+    std::vector<BotPlayerResult> players;
+    int team1Score = 0;
+    int team2Score = 0;
+    std::vector<std::string> killFeed;
+    std::vector<std::string> errors;
+    bool completed = false;  // the rounds ended before the time limit
+
+    std::string toJson() const;
+};
+
+// The checks of an options set: empty when they are usable, else why not.
+std::string validate(const BotMatchOptions& options);
+
+class BotMatch {
+public:
+    explicit BotMatch(BotMatchOptions options);
+    ~BotMatch();
+    BotMatch(const BotMatch&) = delete;
+    BotMatch& operator=(const BotMatch&) = delete;
+
+    // Starts the server (unless one is given) and the bot Apps; false with `error` set.
+    bool start(std::string* error);
+    // One frame of every bot App (and the bookkeeping of the report).
+    void step();
+    // Steps until `done` holds or `seconds` of real time passed; true when done.
+    bool runUntil(const std::function<bool()>& done, double seconds);
+    // Runs until K rounds have ended (or the time limit) and returns the report.
+    BotMatchReport run();
+    BotMatchReport report() const;
+
+    // Takes bot `index` out of the match: its App leaves the room and quits, as a closed game
+    // does.
+    void removeBot(std::size_t index);
+
+    std::size_t botCount() const;
+    App* app(std::size_t index);  // null once removed
+    Bot* bot(std::size_t index);
+    int roundsPlayed() const { return roundsPlayed_; }
+    const BotMatchOptions& options() const { return options_; }
+    const std::string& serverAddress() const { return address_; }
+
+private:
+    void tally();
+
+    BotMatchOptions options_;
+    std::unique_ptr<server::EmbeddedServer> server_;
+    std::string address_;
+    struct Seat;
+    std::vector<std::unique_ptr<Seat>> seats_;
+    int roundsPlayed_ = 0;
+    std::vector<std::string> errors_;
+    // A counter that a round restart resets: the last value before each reset is banked.
+    struct Banked {
+        int banked = 0;
+        int last = 0;
+        void see(int value);
+        int total() const { return banked + last; }
+    };
+    struct PlayerTally {
+        std::string name;
+        std::string team;
+        Banked kills, deaths;
+    };
+    std::vector<PlayerTally> players_;  // one per bot seat
+    // Per App: each sees the room's reset at its own moment, so each banks on its own.
+    std::vector<std::pair<Banked, Banked>> teamScores_;
+    std::vector<std::pair<double, std::string>> feedLines_;  // merged over the Apps
+    double clock_ = 0;
+};
+
+}  // namespace bm::content

@@ -1,0 +1,396 @@
+#include "content/templates/PlayerTemplate.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "character/CameraBob.h"
+#include "character/CharacterMotor.h"
+#include "character/EnableHelper.h"
+#include "character/FPSMouseLook.h"
+#include "character/FPSSoundController.h"
+#include "character/FPSinput.h"
+#include "character/LadderPlayer.h"
+#include "character/WalkSway.h"
+#include "content/Content.h"
+#include "content/ProceduralAssets.h"
+#include "content/WeaponTuning.h"
+#include "frontend/DrawPlayerName.h"
+#include "match/CharacterAnimation.h"
+#include "match/HeadLook.h"
+#include "match/PlayerDamage.h"
+#include "match/PlayerNetworkController.h"
+#include "match/WeaponSync.h"
+#include "match/WeaponSync_Catcher.h"
+#include "platform/anim/Animation.h"
+#include "platform/anim/AnimationMixer.h"
+#include "platform/anim/ClipCurves.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/view/NetworkView.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "weapons/AmmoDeactivator.h"
+#include "weapons/AmmoDisplay.h"
+#include "weapons/SniperAnimation.h"
+#include "weapons/SniperScope.h"
+#include "weapons/WeaponAnimation.h"
+#include "weapons/WeaponCrosshair.h"
+#include "weapons/WeaponManager.h"
+#include "weapons/WeaponPickUp.h"
+#include "weapons/WeaponScript.h"
+
+namespace bm::content {
+
+namespace {
+
+using Clip = std::shared_ptr<const AnimationClip>;
+
+// A looping swing of one bone about x, `degrees` each way over `length` seconds.
+Clip swing(const char* name, const char* path, float degrees, float length) {
+    auto curves = std::make_shared<ClipCurves>();
+    curves->SetRotation(path, 0, Quaternion::Euler(degrees, 0, 0));
+    curves->SetRotation(path, length / 2, Quaternion::Euler(-degrees, 0, 0));
+    curves->SetRotation(path, length, Quaternion::Euler(degrees, 0, 0));
+    return AnimationClip::CreateWithCurves(name, curves);
+}
+
+// A held pose of one bone.
+Clip pose(const char* name, const char* path, Vector3 euler, Vector3 offset = Vector3::zero()) {
+    auto curves = std::make_shared<ClipCurves>();
+    curves->SetRotation(path, 0, Quaternion::Euler(euler));
+    curves->SetRotation(path, 1, Quaternion::Euler(euler));
+    if (offset != Vector3::zero()) {
+        curves->SetPosition("Hips", 0, offset);
+        curves->SetPosition("Hips", 1, offset);
+    }
+    return AnimationClip::CreateWithCurves(name, curves);
+}
+
+void makeClips(animations& a) {
+    const Vector3 crouch(0, -0.4f, 0), prone(0, -0.8f, 0);
+    a.jumpPose = pose("jumpPose", "Hips/LegL", {-30, 0, 0});
+    a.stayIdle = swing("stayIdle", "Hips/Spine", 1.5f, 2.0f);
+    a.crouchIdle = pose("crouchIdle", "Hips/LegL", {-60, 0, 0}, crouch);
+    a.proneIdle = pose("proneIdle", "Hips", {80, 0, 0}, prone);
+    a.walkFront = swing("walkFront", "Hips/LegL", 25, 1.0f);
+    a.walkBack = swing("walkBack", "Hips/LegR", 20, 1.0f);
+    a.walkLeft = swing("walkLeft", "Hips/LegL", 15, 1.0f);
+    a.walkRight = swing("walkRight", "Hips/LegR", 15, 1.0f);
+    a.runFront = swing("runFront", "Hips/LegL", 40, 0.7f);
+    a.crouchFront = swing("crouchFront", "Hips/LegL", 15, 1.2f);
+    a.crouchLeft = swing("crouchLeft", "Hips/LegL", 10, 1.2f);
+    a.crouchRight = swing("crouchRight", "Hips/LegR", 10, 1.2f);
+    a.crouchBack = swing("crouchBack", "Hips/LegR", 15, 1.2f);
+    a.proneFront = swing("proneFront", "Hips/Spine/ShoulderL", 20, 1.6f);
+    a.proneLeft = swing("proneLeft", "Hips/Spine/ShoulderL", 12, 1.6f);
+    a.proneRight = swing("proneRight", "Hips/Spine/ShoulderR", 12, 1.6f);
+    a.proneBack = swing("proneBack", "Hips/Spine/ShoulderR", 20, 1.6f);
+    a.pistolIdle = pose("pistolIdle", "Hips/Spine/ShoulderR", {-80, 0, 0});
+    a.knifeIdle = pose("knifeIdle", "Hips/Spine/ShoulderR", {-40, 0, 0});
+    a.gunIdle = pose("gunIdle", "Hips/Spine/ShoulderR", {-85, -20, 0});
+}
+
+std::vector<Clip> allClips(const animations& a) {
+    return {a.jumpPose,    a.stayIdle,    a.crouchIdle,  a.proneIdle,  a.walkFront,  a.walkBack,  a.walkLeft,
+            a.walkRight,   a.runFront,    a.crouchFront, a.crouchLeft, a.crouchRight, a.crouchBack, a.proneFront,
+            a.proneLeft,   a.proneRight,  a.proneBack,   a.pistolIdle, a.knifeIdle,  a.gunIdle};
+}
+
+MeshRenderer& meshChild(App& app, GameObject& parent, const char* name, std::shared_ptr<Mesh> mesh,
+                        std::shared_ptr<Material> material, Vector3 at, Vector3 scale) {
+    GameObject& g = app.createObject(name, &parent);
+    g.transform().localPosition = at;
+    g.transform().localScale = scale;
+    return g.AddComponent<MeshRenderer>(std::move(mesh), std::move(material));
+}
+
+void addViewModelClips(Animation& anim, bool sniper) {
+    anim.playAutomatically = false;
+    for (auto [name, length] : {std::pair{"Idle", 1.0f}, {"Fire", 0.15f}, {"Reload", 1.5f}, {"TakeIn", 0.4f}, {"TakeOut", 0.4f}})
+        anim.AddClip(AnimationClip::Create(name, length));
+    if (sniper)
+        for (auto [name, length] : {std::pair{"Reload_1_3", 0.5f}, {"Reload_2_3", 0.6f}, {"Reload_3_3", 0.5f}})
+            anim.AddClip(AnimationClip::Create(name, length));
+}
+
+WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t) {
+    auto& assets = ProceduralAssets::of(app);
+    GameObject& w = app.createObject(t.name, &holder);
+    w.SetActive(false);
+    w.transform().localPosition = Vector3(0.25f, -0.25f, 0.45f);
+    GameObject& firePoint = app.createObject("FirePoint", &w);
+    firePoint.transform().localPosition = Vector3(0, 0.03f, 0.55f);
+    w.AddComponent<AudioSource>().playOnAwake = false;
+    addViewModelClips(w.AddComponent<Animation>(), t.sniper);
+    if (t.sniper) w.AddComponent<SniperAnimation>();
+    else w.AddComponent<WeaponAnimation>();
+    // The relay first, so the weapon finds it when it wakes.
+    w.AddComponent<WeaponSync_Catcher>();
+    auto& ws = w.AddComponent<WeaponScript>();
+    ws.weaponName = t.name;
+    ws.GunType = t.kind;
+    ws.singleFire = t.singleFire;
+    ws.Recoil = t.recoilPower > 0;
+    ws.CameraRecoil.recoilPower = t.recoilPower;
+    ws.firePoint = firePoint;
+    ws.Aim.aimPosition = Vector3(0, -0.15f, 0.35f);
+    ws.Aim.toFov = t.toFov;
+    const std::string shot = t.shotTemplate();
+    switch (t.kind) {
+    case gunType::MACHINE_GUN: {
+        ws.machineGun.bullet = shot;
+        ws.machineGun.fireRate = t.fireRate;
+        ws.machineGun.bulletsPerClip = t.bulletsPerClip;
+        ws.machineGun.clips = t.clips;
+        ws.machineGun.reloadTime = t.reloadTime;
+        ws.machineGun.NoAimErrorAngle = t.noAimErrorAngle;
+        ws.machineGun.AimErrorAngle = t.aimErrorAngle;
+        ws.machineGun.fireSound = assets.shot(t.name);
+        ws.machineGun.reloadSound = assets.reload();
+        MeshRenderer& flash = meshChild(app, w, "MuzzleFlash", assets.sphere(), assets.flash(), Vector3(0, 0.03f, 0.6f),
+                                        Vector3(0.1f, 0.1f, 0.1f));
+        flash.gameObject().SetActive(false);
+        ws.machineGun.muzzleFlash = flash.gameObject();
+        auto& light = flash.gameObject().AddComponent<Light>(LightType::Point);
+        light.color = Color::yellow();
+        light.range = 4;
+        ws.machineGun.pointLight = light;
+        break;
+    }
+    case gunType::SHOTGUN:
+        ws.ShotGun.bullet = shot;
+        ws.ShotGun.fractions = t.fractions;
+        ws.ShotGun.errorAngle = t.errorAngle;
+        ws.ShotGun.fireRate = t.fireRate;
+        ws.ShotGun.reloadTime = t.reloadTime;
+        ws.ShotGun.bulletsPerClip = t.bulletsPerClip;
+        ws.ShotGun.clips = t.clips;
+        ws.ShotGun.fireSound = assets.shot(t.name);
+        ws.ShotGun.reloadSound = assets.reload();
+        break;
+    case gunType::GRENADE_LAUNCHER: {
+        ws.grenadeLauncher.projectile = shot;
+        ws.grenadeLauncher.initialSpeed = t.initialSpeed;
+        ws.grenadeLauncher.reloadTime = t.reloadTime;
+        ws.grenadeLauncher.waitBeforeReload = t.waitBeforeReload;
+        ws.grenadeLauncher.ammoCount = t.ammoCount;
+        ws.grenadeLauncher.fireSound = assets.shot(t.name);
+        ws.grenadeLauncher.reloadSound = assets.reload();
+        // The grenade sitting in the barrel disappears when none is left.
+        MeshRenderer& loaded = meshChild(app, w, "LoadedGrenade", assets.sphere(),
+                                         assets.plain("grenade", Color(0.25f, 0.3f, 0.2f, 1)), Vector3(0, 0.03f, 0.5f),
+                                         Vector3(0.09f, 0.09f, 0.09f));
+        w.AddComponent<AmmoDeactivator>().objectsToDeactivate.push_back(loaded.gameObject());
+        break;
+    }
+    case gunType::KNIFE:
+        ws.knife.bullet = shot;
+        ws.knife.fireRate = t.fireRate;
+        ws.knife.delayTime = t.delayTime;
+        ws.knife.fireSound = assets.shot(t.name);
+        break;
+    }
+    // The view model: a receiver and a barrel, darker for rifles, bright steel for the knife.
+    auto gunMetal = assets.plain("gunmetal", Color(0.15f, 0.15f, 0.17f, 1));
+    if (t.kind == gunType::KNIFE) {
+        meshChild(app, w, "Blade", assets.cube(), assets.surface("Metal"), Vector3(0, 0, 0.15f), Vector3(0.02f, 0.05f, 0.3f));
+    } else {
+        meshChild(app, w, "Receiver", assets.cube(), gunMetal, Vector3(0, 0, 0.1f), Vector3(0.07f, 0.12f, 0.4f));
+        meshChild(app, w, "Barrel", assets.cube(), gunMetal, Vector3(0, 0.03f, 0.4f), Vector3(0.03f, 0.03f, 0.35f));
+    }
+    if (t.sniper) {
+        auto& scope = w.AddComponent<SniperScope>();
+        scope.scopeTexture = assets.guiTexture("scope");
+        scope.weapon = ws;
+    }
+    return ws;
+}
+
+}  // namespace
+
+GameObject& buildPlayer(App& app, int team) {
+    auto& assets = ProceduralAssets::of(app);
+    auto teamMaterial = assets.team(team);
+    GameObject& root = app.createObject(team == 2 ? kPlayerTeam2 : kPlayerTeam1);
+    root.setTag("Player");
+    auto& view = root.AddComponent<NetworkView>();
+    auto& pnc = root.AddComponent<PlayerNetworkController>();
+    view.observed.push_back(Ref<Component>(pnc));
+    auto& controller = root.AddComponent<CharacterController>();
+    auto& motor = root.AddComponent<CharacterMotor>();
+    auto& bodyLook = root.AddComponent<FPSMouseLook>();
+    bodyLook.axes = RotationAxes::MouseX;
+    auto& input = root.AddComponent<FPSinput>();
+    auto& ladder = root.AddComponent<LadderPlayer>();
+    root.AddComponent<AudioSource>().playOnAwake = false;
+    auto& steps = root.AddComponent<FPSSoundController>();
+
+    // Hit colliders: triggers on the owner's copy, made solid on remote copies by PlayerDamage.
+    GameObject& body = app.createObject("Body", &root);
+    body.transform().localPosition = Vector3(0, 0.25f, 0);
+    auto& bodyBox = body.AddComponent<BoxCollider>(Vector3(0.55f, 0.8f, 0.35f));
+    bodyBox.isTrigger = true;
+    GameObject& legs = app.createObject("Legs", &root);
+    legs.transform().localPosition = Vector3(0, -0.5f, 0);
+    auto& legsBox = legs.AddComponent<BoxCollider>(Vector3(0.45f, 0.9f, 0.3f));
+    legsBox.isTrigger = true;
+    GameObject& head = app.createObject("Head", &root);
+    head.transform().localPosition = Vector3(0, 0.82f, 0);
+    auto& headBall = head.AddComponent<SphereCollider>(0.16f);
+    headBall.isTrigger = true;
+    auto& damage = root.AddComponent<PlayerDamage>();
+    damage.ragdoll = kRagdoll;
+    damage.bloodyScreen = assets.guiTexture("blood");
+    damage.hitMarkTexture = assets.guiTexture("hitmark");
+    damage.hitBoxes.emplace_back(&bodyBox, kBodyExtraDamage);
+    damage.hitBoxes.emplace_back(&legsBox, kLegsExtraDamage);
+    damage.hitBoxes.emplace_back(&headBall, kHeadExtraDamage);
+
+    GameObject& look = app.createObject("LookTarget", &root);
+    look.transform().localPosition = Vector3(0, 0.7f, 5);
+
+    // First person.
+    GameObject& cameraHolder = app.createObject("CameraHolder", &root);
+    cameraHolder.transform().localPosition = Vector3(0, 0.7f, 0);
+    auto& viewLook = cameraHolder.AddComponent<FPSMouseLook>();
+    viewLook.axes = RotationAxes::MouseY;
+    cameraHolder.AddComponent<CameraBob>();
+    GameObject& cam = app.createObject("MainCamera", &cameraHolder);
+    cam.setTag("MainCamera");
+    cam.AddComponent<Camera>().nearClipPlane = 0.05f;
+    GameObject& weapons = app.createObject("WeaponHolder", &cameraHolder);
+    weapons.SetActive(false);
+    weapons.AddComponent<WalkSway>();
+    weapons.AddComponent<AudioSource>().playOnAwake = false;
+    std::vector<WeaponScript*> built;
+    std::vector<Ref<WeaponScript>> carried;
+    for (const WeaponTuning& t : builtInWeapons()) {
+        WeaponScript& w = buildWeapon(app, weapons, t);
+        built.push_back(&w);
+        if (std::find(std::begin(kStartingWeapons), std::end(kStartingWeapons), t.name) != std::end(kStartingWeapons))
+            carried.push_back(&w);
+    }
+    // Slot order is the data file's order among the starting weapons.
+    auto& manager = weapons.AddComponent<WeaponManager>();
+    manager.allWeapons = carried;
+    manager.takeInAudio = assets.takeIn();
+    weapons.AddComponent<AmmoDisplay>().weaponManager = manager;
+    auto& crosshair = weapons.AddComponent<WeaponCrosshair>();
+    crosshair.crosshairTexture = assets.guiTexture("crosshair");
+    auto& pickUp = root.AddComponent<WeaponPickUp>();
+    pickUp.weapManager = manager;
+    pickUp.pickUpStyle = PickUpStyle::Add;
+    auto& enable = root.AddComponent<EnableHelper>();
+    enable.motor = motor;
+    enable.weaponManager = manager;
+    enable.mouseLook1 = bodyLook;
+    enable.mouseLook2 = viewLook;
+
+    // Third person: the body in the team colour, with its bones.
+    GameObject& model = app.createObject("Model", &root);
+    model.transform().localPosition = Vector3(0, -1.0f, 0);
+    GameObject& hips = app.createObject("Hips", &model);
+    hips.transform().localPosition = Vector3(0, 0.95f, 0);
+    GameObject& spine = app.createObject("Spine", &hips);
+    spine.transform().localPosition = Vector3(0, 0.15f, 0);
+    GameObject& shoulderR = app.createObject("ShoulderR", &spine);
+    shoulderR.transform().localPosition = Vector3(0.28f, 0.45f, 0);
+    GameObject& shoulderL = app.createObject("ShoulderL", &spine);
+    shoulderL.transform().localPosition = Vector3(-0.28f, 0.45f, 0);
+    GameObject& headBone = app.createObject("HeadBone", &spine);
+    headBone.transform().localPosition = Vector3(0, 0.68f, 0);
+    GameObject& legL = app.createObject("LegL", &hips);
+    legL.transform().localPosition = Vector3(-0.12f, 0, 0);
+    GameObject& legR = app.createObject("LegR", &hips);
+    legR.transform().localPosition = Vector3(0.12f, 0, 0);
+    std::vector<MeshRenderer*> bodyMeshes = {
+        &meshChild(app, spine, "Torso", assets.cube(), teamMaterial, Vector3(0, 0.25f, 0), Vector3(0.5f, 0.6f, 0.28f)),
+        &meshChild(app, headBone, "Skull", assets.sphere(), assets.plain("skin", Color(0.85f, 0.7f, 0.55f, 1)),
+                   Vector3::zero(), Vector3(0.28f, 0.3f, 0.28f)),
+        &meshChild(app, shoulderR, "ArmR", assets.cube(), teamMaterial, Vector3(0, -0.25f, 0), Vector3(0.12f, 0.55f, 0.12f)),
+        &meshChild(app, shoulderL, "ArmL", assets.cube(), teamMaterial, Vector3(0, -0.25f, 0), Vector3(0.12f, 0.55f, 0.12f)),
+        &meshChild(app, legL, "ThighL", assets.cube(), assets.plain("trousers", Color(0.2f, 0.22f, 0.2f, 1)),
+                   Vector3(0, -0.45f, 0), Vector3(0.16f, 0.9f, 0.16f)),
+        &meshChild(app, legR, "ThighR", assets.cube(), assets.plain("trousers", Color(0.2f, 0.22f, 0.2f, 1)),
+                   Vector3(0, -0.45f, 0), Vector3(0.16f, 0.9f, 0.16f)),
+    };
+    auto& clips = model.AddComponent<Animation>();
+    clips.playAutomatically = false;
+    auto& chooser = model.AddComponent<CharacterAnimation>();
+    makeClips(chooser.Animations);
+    for (const Clip& c : allClips(chooser.Animations)) clips.AddClip(c);
+    chooser.weaponManager = manager;
+    chooser.characterMotor = motor;
+    for (WeaponScript* w : built) {
+        if (w->GunType == gunType::KNIFE || w->GunType == gunType::GRENADE_LAUNCHER) chooser.knivesNades.push_back(w);
+        else chooser.twoHandedWeapons.push_back(w);
+    }
+    model.AddComponent<AnimationMixer>();
+    auto& headLook = model.AddComponent<HeadLook>();
+    headLook.head = headBone;
+    headLook.target = look;
+
+    // One third-person weapon model per weaponName; it replays the owner's shots on copies.
+    GameObject& models = app.createObject("ThirdPersonWeapons", &shoulderR);
+    models.transform().localPosition = Vector3(0, -0.55f, 0.1f);
+    for (WeaponScript* w : built) {
+        GameObject& m = app.createObject(w->weaponName, &models);
+        m.AddComponent<AudioSource>().playOnAwake = false;
+        meshChild(app, m, "Gun", assets.cube(), assets.plain("gunmetal", Color(0.15f, 0.15f, 0.17f, 1)), Vector3(0, 0, 0.2f),
+                  w->GunType == gunType::KNIFE ? Vector3(0.02f, 0.05f, 0.25f) : Vector3(0.06f, 0.1f, 0.6f));
+        GameObject& muzzle = app.createObject("Muzzle", &m);
+        muzzle.transform().localPosition = Vector3(0, 0, 0.55f);
+        MeshRenderer& flash =
+            meshChild(app, muzzle, "Flash", assets.sphere(), assets.flash(), Vector3::zero(), Vector3(0.12f, 0.12f, 0.12f));
+        auto& sync = m.AddComponent<WeaponSync>();
+        sync.firstPersonWeapon = w;
+        sync.firePoint = muzzle;
+        sync.muzzleFlash = flash;
+        sync.bullet = builtInWeapons().front().shotTemplate();
+        for (const WeaponTuning& t : builtInWeapons())
+            if (t.name == w->weaponName && t.kind != gunType::GRENADE_LAUNCHER) sync.bullet = t.shotTemplate();
+        sync.projectile = kRemoteGrenade;
+        sync.fireAudio = assets.shot(w->weaponName);
+    }
+
+    auto& tag = root.AddComponent<DrawPlayerName>();
+    tag.hpLine = assets.guiTexture("hpline");
+    tag.positionDisplay = headBone;
+    tag.pd = damage;
+
+    pnc.lookTarget = look;
+    pnc.cc = controller;
+    pnc.thirdPersonWeapons = models;
+    pnc.shoulderR = shoulderR;
+    pnc.shoulderL = shoulderL;
+    pnc.characterAnimation = chooser;
+    pnc.animationSpeed.walkSpeed = 1.5f;
+    pnc.animationSpeed.runSpeed = 2.0f;
+    pnc.drawPlayerName = Ref<Component>(tag);
+    pnc.playerDamage = damage;
+    pnc.headLook = headLook;
+    // The owner sees through his own eyes: no body, no third-person weapons, no name tag.
+    pnc.localObjectsToDeactivate.push_back(models);
+    pnc.localScriptsToDeactivate.push_back(Ref<Component>(tag));
+    for (MeshRenderer* m : bodyMeshes) pnc.localScriptsToDeactivate.push_back(Ref<Component>(*m));
+    // A copy is moved by the stream: no camera, no first-person weapons, no controls.
+    pnc.remoteObjectsToDeactivate.push_back(cameraHolder);
+    for (Component* c : std::initializer_list<Component*>{&controller, &motor, &bodyLook, &input, &ladder, &steps, &pickUp,
+                                                           &enable, &chooser})
+        pnc.remoteScriptsToDeactivate.push_back(Ref<Component>(*c));
+
+    weapons.SetActive(true);
+    return root;
+}
+
+void registerPlayerTemplates(App& app) {
+    app.templates().add(kPlayerTeam1, [](App& a) -> GameObject& { return buildPlayer(a, 1); });
+    app.templates().add(kPlayerTeam2, [](App& a) -> GameObject& { return buildPlayer(a, 2); });
+}
+
+}  // namespace bm::content

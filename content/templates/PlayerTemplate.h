@@ -1,0 +1,39 @@
+#pragma once
+// The two player characters ("PlayerBlue" for team 1 and deathmatch, "PlayerRed" for team 2),
+// network-instantiated by the room controller. Each carries:
+//
+//   root (tag "Player"): NetworkView observing PlayerNetworkController; CharacterController,
+//   │  CharacterMotor, FPSMouseLook (MouseX), FPSinput, LadderPlayer, FPSSoundController,
+//   │  WeaponPickUp, EnableHelper, PlayerDamage (hit colliders: body, legs, head worth more),
+//   │  DrawPlayerName, AudioSource
+//   ├ Body, Legs, Head: hit colliders (triggers; made solid on remote copies)
+//   ├ LookTarget: what the head looks at, streamed to the copies
+//   ├ CameraHolder (FPSMouseLook MouseY, CameraBob)
+//   │  ├ MainCamera (Camera, tag "MainCamera")
+//   │  └ WeaponHolder (WalkSway, WeaponManager, AmmoDisplay, WeaponCrosshair, AudioSource)
+//   │     └ one object per weapon of weapons.json (WeaponSync_Catcher, WeaponScript, AudioSource,
+//   │       a clip player with WeaponAnimation or SniperAnimation, FirePoint, view model)
+//   ├ Model: the third-person body (Animation with a clip for every entry of `animations`,
+//   │  CharacterAnimation, AnimationMixer, HeadLook) with bones and meshes in the team colour
+//   └ ThirdPersonWeapons: one model per weaponName with WeaponSync (muzzle, flash, sound)
+//
+// The owner's copy switches off its third-person weapons, its body meshes and its name tag; the
+// remote copies switch off the first-person camera and weapons and every control component.
+namespace bm {
+class App;
+class GameObject;
+}
+
+namespace bm::content {
+
+// The weapons every player starts with, in slot order; the other weapons of the data file sit
+// under the weapon holder and are taken from pickups.
+inline constexpr const char* kStartingWeapons[] = {"MK16", "Shotgun", "Launcher", "Knife"};
+inline constexpr float kHeadExtraDamage = 60;  // a head shot's extra damage
+inline constexpr float kLegsExtraDamage = 0;
+inline constexpr float kBodyExtraDamage = 5;
+
+GameObject& buildPlayer(App& app, int team);
+void registerPlayerTemplates(App& app);
+
+}  // namespace bm::content
