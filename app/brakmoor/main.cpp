@@ -9,6 +9,11 @@
 
 #include "app/brakmoor/DemoScene.h"
 #include "app/brakmoor/MatchCommand.h"
+#include "content/Content.h"
+#include "platform/net/EnetTransport.h"
+#include "platform/net/view/Network.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "server/EmbeddedServer.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/App.h"
 #include "platform/render/Renderer.h"
@@ -26,6 +31,8 @@ struct PlayOptions {
     std::string profile;
     std::uint64_t seed = 1;
     bool realtime = false;
+    bool lobby = false;  // the multiplayer lobby instead of the engine demo
+    std::string server;  // HOST:PORT of a room server; empty: an embedded one
 };
 
 int play(const PlayOptions& o) {
@@ -36,9 +43,31 @@ int play(const PlayOptions& o) {
     ao.screenHeight = o.height;
     ao.seed = o.seed;
     if (!o.profile.empty()) ao.profileDir = std::filesystem::path(o.profile);
+    // The lobby plays through a room server: the one given, or one started here. It outlives the App.
+    std::unique_ptr<bm::server::EmbeddedServer> embedded;
+    std::string address = o.server;
+    if (o.lobby && address.empty()) {
+        std::string error;
+        embedded = bm::server::EmbeddedServer::startEnet({}, &error);
+        if (!embedded) {
+            std::cerr << "brakmoor: cannot start the embedded room server: " << error << "\n";
+            return 1;
+        }
+        address = embedded->address();
+        std::cout << "brakmoor: embedded room server on " << address << "\n";
+    }
     bm::App app(ao);
     app.log().setEchoLevel(bm::LogLevel::Warning);
-    bm::registerDemoScenes(app, std::cout);
+    const char* what = "the demo scene";
+    if (o.lobby) {
+        bm::installPhysics(app);
+        auto& net = bm::Network::install(app, bm::net::EnetTransport::client());
+        net.client().settings().serverAddress = address;
+        bm::content::registerContent(app);
+        what = "the lobby";
+    } else {
+        bm::registerDemoScenes(app, std::cout);
+    }
     if (!o.headless) {
         std::string why;
         if (!bm::installRenderer(app, {}, &why)) {
@@ -46,11 +75,11 @@ int play(const PlayOptions& o) {
             return 1;
         }
         bm::installAudio(app);
-        std::cout << "brakmoor: running the demo scene in a " << app.screen().width << " x " << app.screen().height << " window\n";
+        std::cout << "brakmoor: running " << what << " in a " << app.screen().width << " x " << app.screen().height << " window\n";
     } else {
-        std::cout << "brakmoor: running the demo scene headless (frame step " << o.dt << " s)\n";
+        std::cout << "brakmoor: running " << what << " headless (frame step " << o.dt << " s)\n";
     }
-    app.LoadSceneNow(0);
+    app.LoadSceneNow(o.lobby ? bm::content::kLobbyBuildIndex : 0);
     const auto step = std::chrono::duration<double>(o.dt);
     // A window paces itself in real time; headless runs as fast as it can unless asked.
     const bool paced = o.realtime || (!o.headless && o.screenshot.empty());
@@ -58,7 +87,7 @@ int play(const PlayOptions& o) {
         auto began = std::chrono::steady_clock::now();
         app.frame(static_cast<float>(o.dt));
         if (paced) std::this_thread::sleep_until(began + step);
-        if (o.frames == 0 && i > 1000000) break;  // a demo never needs this long
+        if (o.frames == 0 && !o.lobby && i > 1000000) break;  // a demo never needs this long
     }
     std::cout << "brakmoor: stopped after " << app.time().frameCount << " frames, " << app.time().time << " game seconds\n";
     if (!o.screenshot.empty()) {
@@ -88,6 +117,8 @@ int main(int argc, char** argv) {
     playCmd->add_option("--profile", po.profile, "Profile directory (default: $XDG_DATA_HOME/brakmoor)");
     playCmd->add_option("--seed", po.seed, "Seed of the random source");
     playCmd->add_flag("--realtime", po.realtime, "Pace frames in real time");
+    playCmd->add_flag("--lobby", po.lobby, "Open the multiplayer lobby (rooms, bots' matches) instead of the demo scene");
+    playCmd->add_option("--server", po.server, "Room server HOST:PORT for the lobby (default: an embedded one)");
 
     bm::MatchCommand matchCmd(cli);
 

@@ -35,4 +35,8 @@ out="$("$bin" play --headless --frames 900 --profile "$profile" 2>&1)"; rc=$?
 [ $rc -eq 0 ] || fail "headless demo exit code $rc: $out"
 grep -q "Crate is gone" <<<"$out" || fail "the demo did not run its script: $out"
 grep -q "demo finished" <<<"$out" || fail "the demo did not finish: $out"
+out="$("$bin" play --headless --lobby --frames 120 --realtime --profile "$profile" 2>&1)"; rc=$?
+[ $rc -eq 0 ] || fail "headless lobby exit code $rc: $out"
+grep -q "running the lobby" <<<"$out" || fail "the lobby did not start: $out"
+expect_usage_error play --lobby --server
 echo "ok"
