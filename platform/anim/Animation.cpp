@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/anim/LayerWeights.h"
 #include "platform/core/App.h"
 
 namespace bm {
@@ -248,23 +249,11 @@ void Animation::Advance(float dt) {
 }
 
 std::vector<std::pair<const AnimationState*, float>> Animation::blendWeights() const {
-    std::map<int, std::vector<const AnimationState*>, std::greater<int>> layers;
+    std::vector<const AnimationState*> enabled;
     for (auto& s : states_)
-        if (s->enabled && s->weight > 0) layers[s->layer].push_back(s.get());
-    std::vector<std::pair<const AnimationState*, float>> out;
-    float remaining = 1.0f;
-    for (auto& [layer, list] : layers) {
-        float sum = 0;
-        for (auto* s : list) sum += s->weight;
-        const float scale = (sum > 1.0f ? 1.0f / sum : 1.0f) * remaining;
-        for (auto* s : list) out.emplace_back(s, s->weight * scale);
-        remaining -= std::min(sum, 1.0f) * remaining;
-    }
-    float total = 0;
-    for (auto& p : out) total += p.second;
-    if (total > 0 && total < 1.0f)
-        for (auto& p : out) p.second /= total;
-    return out;
+        if (s->enabled) enabled.push_back(s.get());
+    return layerShares(enabled, [](const AnimationState& s) { return s.layer; },
+                       [](const AnimationState& s) { return s.weight; });
 }
 
 void Animation::Start() {

@@ -7,6 +7,7 @@
 
 #include "platform/anim/Animation.h"
 #include "platform/anim/ClipCurves.h"
+#include "platform/anim/LayerWeights.h"
 #include "platform/core/GameObject.h"
 
 namespace bm {
@@ -22,28 +23,15 @@ struct Contribution {
 
 // The clip player's layer rule for one channel of one transform: the share of each contribution.
 template <typename T>
-std::vector<std::pair<const Contribution<T>*, float>> layerShares(const std::vector<Contribution<T>>& list) {
-    std::map<int, std::vector<const Contribution<T>*>, std::greater<int>> layers;
-    for (auto& c : list)
-        if (c.weight > 0) layers[c.layer].push_back(&c);
-    std::vector<std::pair<const Contribution<T>*, float>> out;
-    float remaining = 1.0f;
-    for (auto& [layer, entries] : layers) {
-        float sum = 0;
-        for (auto* c : entries) sum += c->weight;
-        const float scale = (sum > 1.0f ? 1.0f / sum : 1.0f) * remaining;
-        for (auto* c : entries) out.emplace_back(c, c->weight * scale);
-        remaining -= std::min(sum, 1.0f) * remaining;
-    }
-    float total = 0;
-    for (auto& p : out) total += p.second;
-    if (total > 0 && total < 1.0f)
-        for (auto& p : out) p.second /= total;
-    return out;
+std::vector<std::pair<const Contribution<T>*, float>> contributionShares(const std::vector<Contribution<T>>& list) {
+    std::vector<const Contribution<T>*> items;
+    items.reserve(list.size());
+    for (auto& c : list) items.push_back(&c);
+    return layerShares(items, [](const Contribution<T>& c) { return c.layer; }, [](const Contribution<T>& c) { return c.weight; });
 }
 
 std::optional<Vector3> mixVectors(const std::vector<Contribution<Vector3>>& list) {
-    auto shares = layerShares(list);
+    auto shares = contributionShares(list);
     if (shares.empty()) return std::nullopt;
     Vector3 sum = Vector3::zero();
     for (auto& [c, w] : shares) sum = sum + c->value * w;
@@ -51,7 +39,7 @@ std::optional<Vector3> mixVectors(const std::vector<Contribution<Vector3>>& list
 }
 
 std::optional<Quaternion> mixRotations(const std::vector<Contribution<Quaternion>>& list) {
-    auto shares = layerShares(list);
+    auto shares = contributionShares(list);
     if (shares.empty()) return std::nullopt;
     const Quaternion first = shares.front().first->value;
     Quaternion sum(0, 0, 0, 0);
