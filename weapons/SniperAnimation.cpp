@@ -16,14 +16,7 @@ void SniperAnimation::Awake() {
 }
 
 void SniperAnimation::playFromStart(const std::string& clip, float speed) {
-    Animation* a = player();
-    if (!a) return;
-    AnimationState* s = a->state(clip);
-    if (!s) return;
-    a->Rewind(clip);
-    s->speed = speed;
-    s->time = 0;
-    a->Play(clip);
+    if (Animation* a = player()) a->PlayFromStart(clip, speed);
 }
 
 void SniperAnimation::Fire() { playFromStart(Shoot, FireAnimationSpeed); }

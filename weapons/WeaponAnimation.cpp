@@ -15,14 +15,7 @@ void WeaponAnimation::Awake() {
 }
 
 void WeaponAnimation::playFromStart(const std::string& clip, float speed) {
-    Animation* a = player();
-    if (!a) return;
-    AnimationState* s = a->state(clip);
-    if (!s) return;
-    a->Rewind(clip);
-    s->speed = speed;
-    s->time = 0;
-    a->Play(clip);
+    if (Animation* a = player()) a->PlayFromStart(clip, speed);
 }
 
 void WeaponAnimation::Fire() { playFromStart(Shoot, FireAnimationSpeed); }

@@ -248,6 +248,15 @@ void Animation::Advance(float dt) {
     runQueue();
 }
 
+bool Animation::PlayFromStart(std::string_view name, float speed) {
+    AnimationState* s = state(name);
+    if (!s) return false;
+    Rewind(name);
+    s->speed = speed;
+    s->time = 0;
+    return Play(name);
+}
+
 std::vector<std::pair<const AnimationState*, float>> Animation::blendWeights() const {
     std::vector<const AnimationState*> enabled;
     for (auto& s : states_)

@@ -63,6 +63,8 @@ public:
     bool Play(PlayMode mode = PlayMode::StopSameLayer);
     // False (and nothing changes) for an unknown name.
     bool Play(std::string_view name, PlayMode mode = PlayMode::StopSameLayer);
+    // Plays the clip again from its first frame at `speed`; false for an unknown name.
+    bool PlayFromStart(std::string_view name, float speed);
     void CrossFade(std::string_view name, float fadeLength = 0.3f, PlayMode mode = PlayMode::StopSameLayer);
     // Fades the state towards targetWeight without touching the others.
     void Blend(std::string_view name, float targetWeight = 1.0f, float fadeLength = 0.3f);
