@@ -10,16 +10,6 @@ namespace bm {
 
 namespace {
 
-constexpr std::string_view kDefaultList = R"json({
-  "achievements": [
-    {"name": "Case Opener", "description": "Open 10 cases", "target": 10, "color": "#4b69ff"},
-    {"name": "Golden Touch", "description": "Get 3 yellow items", "target": 3, "color": "#e4ae39"},
-    {"name": "Blue Collector", "description": "Get 50 blue items", "target": 50, "color": "#3c78d8"},
-    {"name": "Seeing Red", "description": "Get 5 red items", "target": 5, "color": "#eb4b4b"},
-    {"name": "Case Veteran", "description": "Open 100 cases", "target": 100, "color": "#8847ff"}
-  ]
-})json";
-
 Sprite flatSprite(const std::string& hex) {
     unsigned r = 128, g = 128, b = 128;
     if (hex.size() == 7 && hex[0] == '#') std::sscanf(hex.c_str() + 1, "%02x%02x%02x", &r, &g, &b);
@@ -33,7 +23,6 @@ Sprite flatSprite(const std::string& hex) {
 
 }  // namespace
 
-std::string_view AchievementList::defaultJson() { return kDefaultList; }
 
 std::vector<Achievement::achiev> AchievementList::load(std::string_view json, Log* log) {
     std::vector<Achievement::achiev> out;
@@ -60,6 +49,5 @@ std::vector<Achievement::achiev> AchievementList::load(std::string_view json, Lo
     return out;
 }
 
-std::vector<Achievement::achiev> AchievementList::loadDefault(Log* log) { return load(defaultJson(), log); }
 
 }  // namespace bm

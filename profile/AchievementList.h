@@ -1,7 +1,7 @@
 #pragma once
-// The achievement list as data: names, descriptions, picture colours and targets. The default
-// list is JSON text in AchievementList.cpp; entry i reads the counter "achievement" + i, which the
-// case screen raises (0 and 4 per opened case, 1 per yellow, 2 per blue, 3 per red drop).
+// The achievement list as data: names, descriptions, picture colours and targets. The game's
+// list is a data file of the content (content/data/achievements.json); entry i reads the counter
+// "achievement" + i, which the case screen raises (0 and 4 per opened case, 1 per yellow, 2 per blue, 3 per red drop).
 //
 // Form: {"achievements": [{"name": "...", "description": "...", "target": 10, "color": "#rrggbb"}]}
 // An entry without a name or with a target below 1 is left out with a log line; as the index
@@ -16,9 +16,7 @@ namespace bm {
 class Log;
 
 struct AchievementList {
-    static std::string_view defaultJson();
     static std::vector<Achievement::achiev> load(std::string_view json, Log* log = nullptr);
-    static std::vector<Achievement::achiev> loadDefault(Log* log = nullptr);
 };
 
 }  // namespace bm

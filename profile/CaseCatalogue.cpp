@@ -14,39 +14,6 @@ namespace bm {
 
 namespace {
 
-// The default catalogue. Every skin of the skin table drops from at least one case.
-constexpr std::string_view kDefaultCatalogue = R"json({
-  "cases": [
-    {"name": "ALPHA", "color": "#5a6e82", "keyColor": "#c8b450",
-     "tiers": [
-       [{"name": "M39 | Camo", "price": 0.12}, {"name": "DAO | Skin1", "price": 0.08},
-        {"name": "M4V1 | Skin1", "price": 0.10}, {"name": "SAR21 | Sky", "price": 0.09}],
-       [{"name": "MP5 | Sky", "price": 0.45}, {"name": "M79 | Skin1", "price": 0.40}],
-       [{"name": "AK47 | Camo", "price": 1.20}, {"name": "DEAGLE | Sun", "price": 0.95}],
-       [{"name": "AK47 | Poison", "price": 3.50}, {"name": "M87 | Verbena", "price": 2.80}],
-       [{"name": "AK47 | Lion", "price": 12.00}]
-     ]},
-    {"name": "BRAVO", "color": "#6e5a46", "keyColor": "#b4b4c8",
-     "tiers": [
-       [{"name": "BLASER | Camo", "price": 0.11}, {"name": "STW | Radiation", "price": 0.07},
-        {"name": "DAO | Skin1", "price": 0.08}],
-       [{"name": "MP5 | Wings", "price": 0.55}, {"name": "M87 | Verbena", "price": 0.50}],
-       [{"name": "DEAGLE | Skull", "price": 1.40}, {"name": "BLASER | Blood", "price": 1.10}],
-       [{"name": "AK47 | Death", "price": 4.20}, {"name": "M87 | Skull", "price": 3.10}],
-       [{"name": "RPG | Flame", "price": 15.00}]
-     ]},
-    {"name": "DELTA", "color": "#3c5a3c", "keyColor": "#d28c46",
-     "tiers": [
-       [{"name": "M4V1 | Skin1", "price": 0.10}, {"name": "M39 | Camo", "price": 0.12},
-        {"name": "SAR21 | Sky", "price": 0.09}],
-       [{"name": "STW | Radiation", "price": 0.35}, {"name": "M79 | Skin1", "price": 0.42}],
-       [{"name": "MP5 | Wings", "price": 1.00}, {"name": "BLASER | Camo", "price": 0.90}],
-       [{"name": "BLASER | Blood", "price": 3.30}, {"name": "DEAGLE | Skull", "price": 2.90}],
-       [{"name": "AK47 | Lion", "price": 14.50}, {"name": "RPG | Flame", "price": 16.00}]
-     ]}
-  ]
-})json";
-
 // Blue, purple, pink, red, yellow.
 constexpr std::array<const char*, Case::kTiers> kTierColours = {"#4b69ff", "#8847ff", "#d32ce6", "#eb4b4b", "#e4ae39"};
 
@@ -76,7 +43,6 @@ Color colourOr(const nlohmann::json& j, const char* member, const char* fallback
 
 }  // namespace
 
-std::string_view CaseCatalogue::defaultJson() { return kDefaultCatalogue; }
 
 std::vector<Case> CaseCatalogue::load(std::string_view json, Log* log) {
     auto warn = [log](const std::string& text) {
@@ -129,6 +95,5 @@ std::vector<Case> CaseCatalogue::load(std::string_view json, Log* log) {
     return out;
 }
 
-std::vector<Case> CaseCatalogue::loadDefault(Log* log) { return load(defaultJson(), log); }
 
 }  // namespace bm

@@ -1,8 +1,7 @@
 #pragma once
 // The case catalogue as data: cases, their items per rarity tier with names and prices, and the
-// colours of their generated pictures. The default catalogue is JSON text kept in
-// CaseCatalogue.cpp so a designer edits data, not code; a catalogue file in the same form can be
-// loaded instead.
+// colours of their generated pictures. The game's catalogue is a data file of the content
+// (content/data/cases.json).
 //
 // Form: {"cases": [{"name": "ALPHA", "color": "#rrggbb", "keyColor": "#rrggbb",
 //                   "tiers": [[{"name": "AK47 | Camo", "price": 0.35, "color": "#rrggbb"}, ...],
@@ -20,12 +19,8 @@ namespace bm {
 class Log;
 
 struct CaseCatalogue {
-    // The default catalogue's JSON text.
-    static std::string_view defaultJson();
     // Parses a catalogue; problems go to `log` (when given) and never throw.
     static std::vector<Case> load(std::string_view json, Log* log = nullptr);
-    // load(defaultJson()).
-    static std::vector<Case> loadDefault(Log* log = nullptr);
 };
 
 }  // namespace bm

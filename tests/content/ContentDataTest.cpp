@@ -4,7 +4,10 @@
 
 #include <set>
 
+#include "content/Catalogues.h"
 #include "content/MapDefinition.h"
+#include "platform/core/Log.h"
+#include "profile/SkinTable.h"
 #include "content/WeaponTuning.h"
 
 namespace bm::content {
@@ -40,6 +43,33 @@ TEST(ContentData, TheShippedWeaponsCoverEveryKind) {
     EXPECT_EQ(kinds.size(), 4u);
     EXPECT_GE(machineGuns, 2);
     EXPECT_GE(snipers, 1);
+}
+
+TEST(ContentData, TheShippedCataloguesAreCompleteAndUseTheSkinTablesNames) {
+    Log log;
+    const auto& cases = builtInCases(&log);
+    ASSERT_GE(cases.size(), 3u);
+    std::set<std::string> dropped, unequippable;
+    for (const Case& c : cases) {
+        for (int t = 0; t < Case::kTiers; ++t) {
+            ASSERT_FALSE(c.tier(t)->empty()) << c.caseName << " tier " << t;
+            for (const auto& item : *c.tier(t)) {
+                EXPECT_GT(item.itemPrice, 0.0f) << item.itemName;
+                dropped.insert(item.itemName);
+            }
+        }
+    }
+    for (const std::string& name : dropped) {
+        bool inTable = false;
+        for (const SkinRow& row : SkinTable::rows()) inTable = inTable || row.itemName == name;
+        if (!inTable) unequippable.insert(name);
+    }
+    for (const SkinRow& row : SkinTable::rows()) EXPECT_TRUE(dropped.count(row.itemName)) << row.itemName << " never drops";
+    EXPECT_FALSE(unequippable.empty()) << "some items are only for keeping and selling";
+    EXPECT_EQ(builtInAchievements(&log).size(), 5u);
+    EXPECT_EQ(log.size(), 0u);
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_GT(keyPrice(i), 0.0f);
+    EXPECT_EQ(keyPrice(cases.size() + 5), keyPrices().back());
 }
 
 constexpr const char* kGoodMap = R"({"name": "A", "buildIndex": 2, "floor": [10, 10],

@@ -43,11 +43,8 @@ TEST_F(AchievementTest, CardsShowProgressFillAndTheCompletedMark) {
     EXPECT_TRUE(store().HasKey(keys::achievement(0)));
 }
 
-TEST(AchievementListData, DefaultListAndBadEntries) {
+TEST(AchievementListData, BadEntriesAreLeftOut) {
     Log log;
-    auto d = AchievementList::loadDefault(&log);
-    EXPECT_EQ(d.size(), 5u);
-    EXPECT_EQ(log.size(), 0u);
     auto some = AchievementList::load(R"({"achievements": [{"name": "A", "target": 0}, {"name": "B", "target": 2}]})", &log);
     ASSERT_EQ(some.size(), 1u);
     EXPECT_EQ(some[0].achievName, "B");

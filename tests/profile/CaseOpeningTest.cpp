@@ -47,13 +47,8 @@ TEST(ItemCodes, StrictAndLenientReading) {
     EXPECT_EQ(l.tier, 2) << "empty parts are dropped";
 }
 
-TEST(CaseCatalogueData, DefaultLoadsAndMalformedCasesAreLeftOut) {
+TEST(CaseCatalogueData, MalformedCasesAreLeftOut) {
     Log log;
-    auto cases = CaseCatalogue::loadDefault(&log);
-    ASSERT_GE(cases.size(), 3u);
-    for (const Case& c : cases)
-        for (int t = 0; t < Case::kTiers; ++t) EXPECT_FALSE(c.tier(t)->empty()) << c.caseName << " tier " << t;
-    EXPECT_EQ(log.size(), 0u);
     auto some = CaseCatalogue::load(R"({"cases": [
         {"name": "NOPURPLE", "tiers": [[{"name": "A | B", "price": 1}], [], [{"name": "C | D", "price": 1}],
                                        [{"name": "E | F", "price": 1}], [{"name": "G | H", "price": 1}]]},
