@@ -18,7 +18,12 @@ inline constexpr const char* kRagdoll = "PlayerRagdoll";
 inline constexpr const char* kRemoteGrenade = "RemoteGrenade";  // what other players' copies launch
 inline constexpr const char* kExplosion = "Explosion";
 inline constexpr const char* kRemoteExplosion = "RemoteExplosion";
+// The scenes the code loads by build index; the maps follow from 2 on, as their data says.
+inline constexpr int kMenuBuildIndex = 0;
 inline constexpr int kLobbyBuildIndex = 1;
+inline constexpr int kCaseOpeningBuildIndex = 28;
+inline constexpr int kInventoryBuildIndex = 29;  // the menu, opened on its inventory panel
+inline constexpr int kWorkshopBuildIndex = 31;
 // The surface tags of the maps; each names the impact-mark template bullets leave on it.
 inline const std::vector<std::string>& surfaceTags() {
     static const std::vector<std::string> tags = {"Concrete", "Wood", "Metal", "Dirt"};

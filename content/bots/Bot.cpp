@@ -251,6 +251,10 @@ void Bot::pickWaypoint(GameObject& me) {
 }
 
 void Bot::play(float) {
+    if (options_.passive) {
+        releaseAll();
+        return;
+    }
     GameObject* room = app_.FindWithTag(match::kTagNetwork);
     GameObject& me = *room->GetComponent<RoomMultiplayerMenu>()->Player;
     Camera* cam = Camera::main(app_);

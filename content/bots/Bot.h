@@ -34,6 +34,7 @@ struct BotOptions {
     std::string mode = "DM";    // "TDM" or "DM"
     int team = 1;               // the team button pressed in team deathmatch (1 or 2)
     std::uint64_t seed = 1;     // the bot's own choices (waypoints, switch times)
+    bool passive = false;       // picks a team, then stands still and never fires: a practice target
 };
 
 class Bot {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "content/Content.h"
+#include "content/Game.h"
 #include "content/MapDefinition.h"
 #include "content/scenes/LobbyScene.h"
 #include "match/ConnectMenu.h"
@@ -16,9 +17,7 @@
 #include "match/WhoKilledWho.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
-#include "platform/net/EnetTransport.h"
 #include "platform/net/view/Network.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/store/SecureStore.h"
 #include "server/EmbeddedServer.h"
 
@@ -119,16 +118,12 @@ bool BotMatch::start(std::string* error) {
         ao.headless = true;
         seat->app = std::make_unique<App>(ao);
         App& app = *seat->app;
-        installPhysics(app);
-        seat->net = &Network::install(app, net::EnetTransport::client());
-        seat->net->client().settings().serverAddress = address_;
-        seat->net->client().settings().keepAliveInBackground = match::kKeepAliveInBackground;
+        seat->net = &installGame(app, address_);
         // The bot's name is its profile's stored player name, as a returning player's is. The
         // client says it when it connects too: a name set in the lobby reaches the server only
         // with a join, so a room created from the lobby would otherwise show its creator nameless.
         app.secureStore().SetString(ConnectMenu::kPlayerNameKey, ao.name);
         seat->net->client().setNickname(ao.name);
-        registerContent(app);
         app.state<LobbySettings>().roundDuration = options_.roundDuration;
         BotOptions bo;
         bo.name = ao.name;
@@ -137,6 +132,7 @@ bool BotMatch::start(std::string* error) {
         bo.mode = options_.mode;
         bo.team = i % 2 == 0 ? 1 : 2;
         bo.seed = ao.seed;
+        bo.passive = options_.passive;
         seat->bot = std::make_unique<Bot>(app, bo);
         app.LoadSceneNow(kLobbyBuildIndex);
         players_.push_back(PlayerTally{ao.name, match::kSpectators, {}, {}});

@@ -37,6 +37,7 @@ struct BotMatchOptions {
     float dt = 1.0f / 50.0f;    // seconds per frame
     double timeLimit = 0;       // real seconds before the match gives up; 0: derived from the rounds
     bool paced = true;          // frames in real time (the round clock is the server's clock)
+    bool passive = false;       // the bots stand still and never fire (targets for a player)
 };
 
 struct BotPlayerResult {

@@ -497,7 +497,9 @@ void RoomClient::applyMessage(const Packet& packet) {
             local_->inRoom_ = true;
             for (auto& e : m->players) {
                 PlayerRef p = e.actor == m->actor ? local_ : std::make_shared<Player>(e.actor, e.nickname, false);
-                p->nickname_ = e.nickname;
+                // Our own name stays the one we asked for last: a name set after the join request
+                // follows it on the same ordered channel, and the server would not echo it to us.
+                if (p != local_) p->nickname_ = e.nickname;
                 p->inRoom_ = true;
                 if (p != local_) players_[e.actor] = p;
             }

@@ -123,6 +123,24 @@ TEST_P(RoomServiceTest, ListCreateJoinAndLeave) {
     ASSERT_TRUE(h->pumpUntil([&] { return b.roomList().size() == 1 && b.roomList()[0].playerCount == 1; }));
 }
 
+// The lobby asks to join and then sets the typed name: the joiner and everyone in the room end with
+// that name, not the one the join request went out with.
+TEST_P(RoomServiceTest, ANameSetRightAfterTheJoinRequestIsTheNameInTheRoom) {
+    auto& a = h->addClient("Alice");
+    auto& b = h->addClient("");
+    ASSERT_TRUE(h->createRoom(a, "Named", lobbyOptions(4)));
+    ASSERT_TRUE(h->connectToLobby(b));
+    ASSERT_TRUE(b.joinRoom("Named"));
+    b.setNickname("Bob");
+    ASSERT_TRUE(h->pumpUntil([&] { return b.inRoom(); }));
+    EXPECT_EQ(b.localPlayer()->nickname(), "Bob");
+    ASSERT_TRUE(h->pumpUntil([&] {
+        for (const PlayerRef& p : a.playerList())
+            if (p != a.localPlayer() && p->nickname() == "Bob") return true;
+        return false;
+    }));
+}
+
 TEST_P(RoomServiceTest, FailuresCarryTheirReason) {
     auto& a = h->addClient("Alice");
     auto& b = h->addClient("Bob");

@@ -1,0 +1,21 @@
+#include "content/Game.h"
+
+#include "content/Content.h"
+#include "match/MatchProtocol.h"
+#include "platform/core/App.h"
+#include "platform/net/EnetTransport.h"
+#include "platform/net/view/Network.h"
+#include "platform/physics/PhysicsSystem.h"
+
+namespace bm::content {
+
+Network& installGame(App& app, const std::string& serverAddress) {
+    installPhysics(app);
+    Network& net = Network::install(app, net::EnetTransport::client());
+    net.client().settings().serverAddress = serverAddress;
+    net.client().settings().keepAliveInBackground = match::kKeepAliveInBackground;
+    registerContent(app);
+    return net;
+}
+
+}  // namespace bm::content
