@@ -1,6 +1,7 @@
 #include "content/scenes/LobbyScene.h"
 
 #include "content/ProceduralAssets.h"
+#include "content/ui/GameSkin.h"
 #include "match/ConnectMenu.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -18,6 +19,7 @@ void buildLobbyScene(App& app, const std::vector<MapDefinition>& maps) {
     auto& menu = lobby.AddComponent<ConnectMenu>();
     menu.roundDuration = app.state<LobbySettings>().roundDuration;
     menu.blackScreen = assets.guiTexture("black");
+    menu.guiSKin = ui::gameSkin();
     for (std::size_t i = 0; i < maps.size(); ++i) {
         menu.allMaps.push_back(AllMaps{maps[i].name, assets.guiTexture("preview:" + maps[i].name)});
     }
