@@ -163,9 +163,26 @@ float TouchControls::touchAxis(std::string_view axis) const {
     return v;
 }
 
-bool TouchControls::GetKey(KeyCode key) const { return input_.GetKey(key) || touchKey(key); }
-bool TouchControls::GetKeyDown(KeyCode key) const { return input_.GetKeyDown(key) || touchKeyDown(key); }
-bool TouchControls::GetKeyUp(KeyCode key) const { return input_.GetKeyUp(key) || touchKeyUp(key); }
+KeyCode TouchControls::desktopAlias(KeyCode key) {
+    switch (key) {
+        case KeyCode::G: return KeyCode::Mouse0;  // fire
+        case KeyCode::Z: return KeyCode::Mouse1;  // aim
+        default: return KeyCode::None;
+    }
+}
+
+bool TouchControls::GetKey(KeyCode key) const {
+    const KeyCode alias = desktopAlias(key);
+    return input_.GetKey(key) || touchKey(key) || (alias != KeyCode::None && input_.GetKey(alias));
+}
+bool TouchControls::GetKeyDown(KeyCode key) const {
+    const KeyCode alias = desktopAlias(key);
+    return input_.GetKeyDown(key) || touchKeyDown(key) || (alias != KeyCode::None && input_.GetKeyDown(alias));
+}
+bool TouchControls::GetKeyUp(KeyCode key) const {
+    const KeyCode alias = desktopAlias(key);
+    return input_.GetKeyUp(key) || touchKeyUp(key) || (alias != KeyCode::None && input_.GetKeyUp(alias));
+}
 
 bool TouchControls::GetKey(std::string_view keyName) const {
     auto key = keyCodeFromName(keyName);

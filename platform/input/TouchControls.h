@@ -73,7 +73,10 @@ public:
     bool hasLookArea() const { return hasLook_; }
     const LookArea& lookArea() const { return look_; }
 
-    // Merged queries: keyboard and mouse (as Input answers them) or the layer.
+    // Merged queries: keyboard and mouse (as Input answers them) or the layer. On a desktop the
+    // mouse buttons also stand for the two controls a thumb presses most: the left button for
+    // Fire (G), the right one for Aim (Z).
+    static KeyCode desktopAlias(KeyCode key);
     bool GetKey(KeyCode key) const;
     bool GetKeyDown(KeyCode key) const;
     bool GetKeyUp(KeyCode key) const;

@@ -81,6 +81,20 @@ TEST_F(TouchFixture, KeyboardStillAnswersThroughTheLayer) {
     EXPECT_TRUE(in.touch().GetKeyDown(KeyCode::Tab));
 }
 
+TEST_F(TouchFixture, TheMouseButtonsFireAndAimOnADesktop) {
+    in.pushMouseButton(0, true);
+    in.beginFrame(0.016f);
+    EXPECT_TRUE(in.touch().GetKeyDown(KeyCode::G));
+    EXPECT_TRUE(in.touch().GetKey(KeyCode::G));
+    EXPECT_FALSE(in.touch().GetKey(KeyCode::Z));
+    EXPECT_FALSE(in.GetKey(KeyCode::G)) << "the plain keyboard is left alone";
+    in.pushMouseButton(0, false);
+    in.pushMouseButton(1, true);
+    in.beginFrame(0.016f);
+    EXPECT_TRUE(in.touch().GetKeyUp(KeyCode::G));
+    EXPECT_TRUE(in.touch().GetKeyDown(KeyCode::Z));
+}
+
 TEST_F(TouchFixture, LookAreaDragIsMouseMotion) {
     in.touchDown(5, {700, 100});
     in.beginFrame(0.016f);
