@@ -1,6 +1,7 @@
 #include "content/Content.h"
 
 #include "content/MapDefinition.h"
+#include "content/scenes/CaseScene.h"
 #include "content/scenes/LobbyScene.h"
 #include "content/scenes/MapScene.h"
 #include "content/templates/PlayerTemplate.h"
@@ -13,6 +14,7 @@ void registerContent(App& app) {
     registerShotTemplates(app);
     registerPlayerTemplates(app);
     app.scenes().add(kLobbyBuildIndex, "Lobby", [](App& a) { buildLobbyScene(a, builtInMaps()); });
+    app.scenes().add(kCaseOpeningBuildIndex, kCaseOpeningSceneName, [](App& a) { buildCaseScene(a); });
     for (const MapDefinition& map : builtInMaps())
         app.scenes().add(map.buildIndex, map.name, [&map](App& a) { buildMapScene(a, map); });
 }

@@ -1,0 +1,22 @@
+#include "content/scenes/BalanceText.h"
+
+#include "platform/core/App.h"
+#include "platform/store/SecureStore.h"
+#include "profile/IAP_Rewarded.h"
+#include "profile/Money.h"
+#include "profile/ProfileKeys.h"
+
+namespace bm::content {
+
+void BalanceText::Update() {
+    bool& refresh = IAP_Rewarded::checkBalance(app());
+    if (!refresh) return;
+    refresh = false;
+    show();
+}
+
+void BalanceText::show() {
+    if (Text* t = text.get()) t->text = Money::format(app().secureStore().GetFloat(keys::Balance2));
+}
+
+}  // namespace bm::content
