@@ -1,6 +1,7 @@
 #pragma once
-// The game's content in one call: registerContent(app) registers every scene (the lobby at build
-// index 1 and the map scenes by name and build index) and every object template (the two player
+// The game's content in one call: registerContent(app) registers every scene (the menu at build
+// index 0 and again at 29, where it opens on the inventory; the lobby at 1; the case opening at
+// 28; the weapon workshop at 31; the map scenes by name and build index) and every object template (the two player
 // characters, the ragdoll, each weapon's shot, the grenade's blast, the remote harmless grenade and
 // the impact marks) in an App. Everything is built from the data files and made in code.
 #include <string>

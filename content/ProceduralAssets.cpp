@@ -92,6 +92,12 @@ TextureRef ProceduralAssets::guiTexture(const std::string& key) {
     return t->ref();
 }
 
+TextureRef ProceduralAssets::guiTexture(const std::string& key, const std::function<std::shared_ptr<Texture>()>& make) {
+    auto& t = gui_["made:" + key];
+    if (!t) t = make();
+    return t ? t->ref() : TextureRef{};
+}
+
 std::shared_ptr<const AudioClip> ProceduralAssets::shot(const std::string& weapon) {
     auto& s = sounds_["shot:" + weapon];
     if (!s) s = ClipGenerator::shot(static_cast<std::uint32_t>(std::hash<std::string>{}(weapon)));

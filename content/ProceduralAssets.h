@@ -2,6 +2,7 @@
 // The meshes, materials, textures and sounds of the content, all made in code (nothing is read
 // from disk or downloaded). One set per App (App::state), built on first use and shared by every
 // object of that App, so thirty players cost one mesh each, not thirty.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,8 @@ public:
     std::shared_ptr<Material> flash();         // unlit yellow muzzle flash
     // GUI pictures: the blood overlay, the hit marker, the black fade, the name tag's bar, the scope.
     TextureRef guiTexture(const std::string& key);
+    // A GUI picture made by `make` on first use and kept for the App's run under `key`.
+    TextureRef guiTexture(const std::string& key, const std::function<std::shared_ptr<Texture>()>& make);
 
     // Sounds: one shot sound per weapon name (seeded from it), the reload click, steps, a GUI click.
     std::shared_ptr<const AudioClip> shot(const std::string& weapon);

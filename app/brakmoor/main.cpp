@@ -7,12 +7,9 @@
 #include <optional>
 #include <thread>
 
-#include "app/brakmoor/DemoScene.h"
 #include "app/brakmoor/MatchCommand.h"
 #include "content/Content.h"
-#include "platform/net/EnetTransport.h"
-#include "platform/net/view/Network.h"
-#include "platform/physics/PhysicsSystem.h"
+#include "content/Game.h"
 #include "server/EmbeddedServer.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/App.h"
@@ -31,7 +28,7 @@ struct PlayOptions {
     std::string profile;
     std::uint64_t seed = 1;
     bool realtime = false;
-    bool lobby = false;  // the multiplayer lobby instead of the engine demo
+    bool lobby = false;  // start in the multiplayer lobby instead of the main menu
     std::string server;  // HOST:PORT of a room server; empty: an embedded one
 };
 
@@ -43,10 +40,10 @@ int play(const PlayOptions& o) {
     ao.screenHeight = o.height;
     ao.seed = o.seed;
     if (!o.profile.empty()) ao.profileDir = std::filesystem::path(o.profile);
-    // The lobby plays through a room server: the one given, or one started here. It outlives the App.
+    // The game plays through a room server: the one given, or one started here. It outlives the App.
     std::unique_ptr<bm::server::EmbeddedServer> embedded;
     std::string address = o.server;
-    if (o.lobby && address.empty()) {
+    if (address.empty()) {
         std::string error;
         embedded = bm::server::EmbeddedServer::startEnet({}, &error);
         if (!embedded) {
@@ -58,28 +55,20 @@ int play(const PlayOptions& o) {
     }
     bm::App app(ao);
     app.log().setEchoLevel(bm::LogLevel::Warning);
-    const char* what = "the demo scene";
-    if (o.lobby) {
-        bm::installPhysics(app);
-        auto& net = bm::Network::install(app, bm::net::EnetTransport::client());
-        net.client().settings().serverAddress = address;
-        bm::content::registerContent(app);
-        what = "the lobby";
-    } else {
-        bm::registerDemoScenes(app, std::cout);
-    }
+    bm::content::installGame(app, address);
+    const char* what = o.lobby ? "the lobby" : "the main menu";
     if (!o.headless) {
         std::string why;
         if (!bm::installRenderer(app, {}, &why)) {
             std::cerr << "brakmoor: cannot open the window: " << why << " (use --headless to run without one)\n";
             return 1;
         }
-        bm::installAudio(app);
         std::cout << "brakmoor: running " << what << " in a " << app.screen().width << " x " << app.screen().height << " window\n";
     } else {
         std::cout << "brakmoor: running " << what << " headless (frame step " << o.dt << " s)\n";
     }
-    app.LoadSceneNow(o.lobby ? bm::content::kLobbyBuildIndex : 0);
+    bm::installAudio(app);
+    app.LoadSceneNow(o.lobby ? bm::content::kLobbyBuildIndex : bm::content::kMenuBuildIndex);
     const auto step = std::chrono::duration<double>(o.dt);
     // A window paces itself in real time; headless runs as fast as it can unless asked.
     const bool paced = o.realtime || (!o.headless && o.screenshot.empty());
@@ -87,7 +76,6 @@ int play(const PlayOptions& o) {
         auto began = std::chrono::steady_clock::now();
         app.frame(static_cast<float>(o.dt));
         if (paced) std::this_thread::sleep_until(began + step);
-        if (o.frames == 0 && !o.lobby && i > 1000000) break;  // a demo never needs this long
     }
     std::cout << "brakmoor: stopped after " << app.time().frameCount << " frames, " << app.time().time << " game seconds\n";
     if (!o.screenshot.empty()) {
@@ -107,7 +95,7 @@ int main(int argc, char** argv) {
     cli.require_subcommand(1);
 
     PlayOptions po;
-    auto* playCmd = cli.add_subcommand("play", "Run the game in a window (or headless) with the engine demo scene");
+    auto* playCmd = cli.add_subcommand("play", "Play the game in a window (or headless), from its main menu");
     playCmd->add_flag("--headless", po.headless, "Run without a window");
     playCmd->add_option("--width", po.width, "Window width in pixels")->check(CLI::Range(64, 7680));
     playCmd->add_option("--height", po.height, "Window height in pixels")->check(CLI::Range(64, 4320));
@@ -117,8 +105,8 @@ int main(int argc, char** argv) {
     playCmd->add_option("--profile", po.profile, "Profile directory (default: $XDG_DATA_HOME/brakmoor)");
     playCmd->add_option("--seed", po.seed, "Seed of the random source");
     playCmd->add_flag("--realtime", po.realtime, "Pace frames in real time");
-    playCmd->add_flag("--lobby", po.lobby, "Open the multiplayer lobby (rooms, bots' matches) instead of the demo scene");
-    playCmd->add_option("--server", po.server, "Room server HOST:PORT for the lobby (default: an embedded one)");
+    playCmd->add_flag("--lobby", po.lobby, "Start in the multiplayer lobby (rooms, bots' matches) instead of the main menu");
+    playCmd->add_option("--server", po.server, "Room server HOST:PORT (default: one embedded in the game)");
 
     bm::MatchCommand matchCmd(cli);
 

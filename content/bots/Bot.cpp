@@ -59,6 +59,8 @@ void Bot::hold(KeyCode key, bool down) {
     else app_.input().release(key);
 }
 
+Bot::~Bot() { releaseAll(); }
+
 void Bot::releaseAll() {
     for (int k = 0; k < static_cast<int>(KeyCode::Count); ++k)
         if (keys_[k]) hold(static_cast<KeyCode>(k), false);

@@ -42,6 +42,10 @@ public:
     enum class Phase { Lobby, Loading, ChoosingTeam, Playing };
 
     Bot(App& app, BotOptions options);
+    // Lets go of every key it holds, so the App's input is as a person left it.
+    ~Bot();
+    Bot(const Bot&) = delete;
+    Bot& operator=(const Bot&) = delete;
 
     // Reads the screen and the scene and injects this frame's input.
     void think(float dt);

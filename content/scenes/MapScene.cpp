@@ -1,7 +1,14 @@
 #include "content/scenes/MapScene.h"
 
+#include <tuple>
+
 #include "content/Content.h"
 #include "content/ProceduralAssets.h"
+#include "content/ui/Widgets.h"
+#include "profile/EventDeneme.h"
+#include "profile/EventManager.h"
+#include "profile/ShopWeapons.h"
+#include "profile/unlockweapon.h"
 #include "frontend/MultiplayerChat.h"
 #include "match/MatchProtocol.h"
 #include "match/RoomMultiplayerMenu.h"
@@ -72,7 +79,7 @@ void addLadder(App& app, const MapLadder& l, int index) {
     }
 }
 
-void addPickup(App& app, const MapPickup& p) {
+GameObject& addPickup(App& app, const MapPickup& p) {
     // WeaponItem finds the weapon by the pickup's object name.
     GameObject& g = app.createObject(p.weapon);
     g.transform().setPosition(p.position);
@@ -82,6 +89,62 @@ void addPickup(App& app, const MapPickup& p) {
     model.transform().localScale = Vector3(0.2f, 0.2f, 0.9f);
     auto& assets = ProceduralAssets::of(app);
     model.AddComponent<MeshRenderer>(assets.cube(), assets.plain("pickup", Color(0.9f, 0.75f, 0.2f, 1)));
+    return g;
+}
+
+// The workshop's rifles show up in play as the map's pickups of them: the pickups of AWP and SR25
+// stay hidden until this profile has bought the rifle (up to four per rifle, in data order). The
+// MK16 is carried from the start, so its pickups only refill ammunition and are never hidden.
+void addWeaponUnlocks(App& app, const std::vector<GameObject*>& pickups) {
+    GameObject& g = app.createObject("WeaponUnlocks");
+    auto& unlock = g.AddComponent<unlockweapon>();
+    std::array<std::size_t, 3> used{};
+    for (GameObject* p : pickups) {
+        const int shop = ShopWeapons::indexOf(p->name());
+        if (shop < 0 || p->name() == "MK16") continue;
+        auto& slots = shop == 0 ? unlock.AWPunlock : unlock.SR25unlock;
+        std::size_t& n = used[static_cast<std::size_t>(shop)];
+        if (n >= slots.size()) continue;
+        slots[n++] = p;
+        p->SetActive(false);
+    }
+}
+
+// The timed-reward panel of the match: a "Reward" button on the team-choice (pause) screen opens it
+// when a timed reward is ready, and otherwise leaves the room, as the reward manager does; the panel
+// trades a rewarded advertisement and leaving the room for the reward, or is closed with "Continue".
+void addRewardPanel(App& app, GameObject& pauseCanvas) {
+    using namespace ui;
+    GameObject& canvasObject = canvas(app, "RewardCanvas", 3);
+    GameObject& panel = titledPanel(app, "EventTimed", &canvasObject, {0, 0}, {760, 420}, "Timed Reward");
+    text(app, "RewardHint", &panel, {0, 80}, {680, 60}, "Watch an ad and leave the room to claim it.",
+         {28, Theme::textDim()});
+    Text& status = text(app, "RewardStatus", &panel, {0, 10}, {680, 60}, "", {36, Theme::gold()});
+    Button& claim = button(app, "ClaimReward", &panel, {-170, -120}, {300, 96}, "WATCH & CLAIM", Theme::good());
+    Button& close = button(app, "ContinueGame", &panel, {170, -120}, {300, 96}, "CONTINUE", Theme::neutral());
+    // A white framed sprite lets the buttons show their own colour.
+    for (Button* b : {&claim, &close}) b->gameObject().GetComponent<Image>()->sprite = flatSprite(Color::white(), 128, 64);
+    panel.SetActive(false);
+
+    auto& manager = canvasObject.AddComponent<EventManager>();
+    manager.textInfo = status;
+    manager.EventTimed = panel;
+    manager.buttonClaim = claim;
+    auto& listener = canvasObject.AddComponent<EventDeneme>();
+    listener.EventTimed = panel;
+    bind(close, listener, [](EventDeneme& d) { d.ContinueGame(); });
+
+    // The pause canvas is a plain pixel canvas: the button sits at its top-right corner, below the
+    // weapon bar (the top 30 pixels) and above the kill feed (from 85 pixels down).
+    GameObject& open = app.createObject("RewardButton", &pauseCanvas);
+    auto& rect = open.AddComponent<RectTransform>();
+    rect.anchorMin = rect.anchorMax = Vector2(1, 1);
+    rect.pivot = Vector2(1, 1);
+    rect.anchoredPosition = Vector2(-20, -36);
+    rect.sizeDelta = Vector2(180, 44);
+    open.AddComponent<Image>(flatSprite(Color::white(), 128, 64), Theme::accent());
+    bind(open.AddComponent<Button>(), manager, [](EventManager& m) { m.EventCanvasTruee(); });
+    caption(app, "RewardButton Label", &open, "REWARD", {22, Theme::text(), TextAnchor::MiddleCenter, FontStyle::Bold});
 }
 
 GameObject& addButton(App& app, GameObject& canvas, const char* name, const char* label, Vector2 at,
@@ -128,7 +191,9 @@ void buildMapScene(App& app, const MapDefinition& map) {
     }
     n = 0;
     for (const MapLadder& l : map.ladders) addLadder(app, l, n++);
-    for (const MapPickup& p : map.pickups) addPickup(app, p);
+    std::vector<GameObject*> pickups;
+    for (const MapPickup& p : map.pickups) pickups.push_back(&addPickup(app, p));
+    addWeaponUnlocks(app, pickups);
 
     GameObject& overview = app.createObject("RoomCamera");
     overview.transform().setPosition(map.cameraPosition);
@@ -161,6 +226,15 @@ void buildMapScene(App& app, const MapDefinition& map) {
                                 Color(0.7f, 0.1f, 0.1f, 1));
     GameObject& join = addButton(app, canvas, kJoinButton, "Join Deathmatch", Vector2(0, 0), room, "JoinButton",
                                  Color(0.3f, 0.3f, 0.3f, 1));
+    // The room menu's way out and back: Tab opens this screen during play too.
+    for (auto [name, label, message, x, color] :
+         {std::tuple{kResumeButton, "Resume", "Resume", 140.0f, Color(0.25f, 0.3f, 0.38f, 1)},
+          std::tuple{kLeaveButton, "Leave Room", "LeaveRoom", 400.0f, Color(0.7f, 0.2f, 0.2f, 1)}}) {
+        GameObject& b = addButton(app, canvas, name, label, Vector2(x, 52), room, message, color);
+        auto& r = *b.GetComponent<RectTransform>();
+        r.anchorMin = r.anchorMax = Vector2(0, 0);
+        b.SetActive(true);  // shown in every mode, unlike the team buttons
+    }
     GameObject& placing = app.createObject("Panel", &canvas);
     auto& panel = placing.AddComponent<RectTransform>();
     panel.anchoredPosition = Vector2(0, -200);
@@ -187,6 +261,7 @@ void buildMapScene(App& app, const MapDefinition& map) {
         rmm.team_2.spawnPoints.push_back(p);
     }
     room.AddComponent<WhoKilledWho>();
+    addRewardPanel(app, canvas);
 
     // The chat's typing panel, shown while the player types.
     GameObject& chatCanvas = app.createObject("ChatCanvas");

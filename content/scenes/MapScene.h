@@ -4,7 +4,10 @@
 // camera the room shows before a spawn; the control switch object (tagged "EnableHelper",
 // switched off until the first spawn); the team-choice screen (a canvas with "Team Blue",
 // "Team Red" and "Join Deathmatch" buttons); and the room object tagged "Network" with the room
-// and round controller, the kill feed and the in-room chat.
+// and round controller, the kill feed and the in-room chat. Beside them: the weapon unlocks
+// (unlockweapon on "WeaponUnlocks": the map's AWP and SR25 pickups appear only once bought in the
+// workshop) and the timed-reward panel (EventManager and EventDeneme on "RewardCanvas", opened by
+// the "RewardButton" of the team-choice screen).
 #include "content/MapDefinition.h"
 
 namespace bm {
@@ -18,6 +21,8 @@ inline constexpr int kRoomViewId = 1;  // the room object's scene view
 inline constexpr const char* kTeamBlueButton = "TeamBlue";
 inline constexpr const char* kTeamRedButton = "TeamRed";
 inline constexpr const char* kJoinButton = "JoinDeathmatch";
+inline constexpr const char* kResumeButton = "ResumeButton";  // the room menu: back to play
+inline constexpr const char* kLeaveButton = "LeaveButton";    // the room menu: leave the room
 
 void buildMapScene(App& app, const MapDefinition& map);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 #include "character/CameraBob.h"
 #include "character/CharacterMotor.h"
@@ -14,6 +15,7 @@
 #include "content/Content.h"
 #include "content/ProceduralAssets.h"
 #include "content/WeaponTuning.h"
+#include "content/templates/WeaponSkins.h"
 #include "frontend/DrawPlayerName.h"
 #include "match/CharacterAnimation.h"
 #include "match/HeadLook.h"
@@ -43,6 +45,7 @@
 #include "weapons/WeaponManager.h"
 #include "weapons/WeaponPickUp.h"
 #include "weapons/WeaponScript.h"
+#include "profile/skindeneme1.h"
 
 namespace bm::content {
 
@@ -118,7 +121,33 @@ void addViewModelClips(Animation& anim, bool sniper) {
             anim.AddClip(AnimationClip::Create(name, length));
 }
 
-WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t) {
+// The view model's body and barrel sizes: a short pistol, a long tube for the rocket launcher.
+struct ViewModelShape {
+    Vector3 body{0.07f, 0.12f, 0.4f};
+    Vector3 bodyAt{0, 0, 0.1f};
+    Vector3 barrel{0.03f, 0.03f, 0.35f};
+    Vector3 barrelAt{0, 0.03f, 0.4f};
+};
+
+ViewModelShape shapeOf(const WeaponTuning& t) {
+    ViewModelShape s;
+    if (t.name == "DEAGLE") {
+        s.body = {0.05f, 0.1f, 0.22f};
+        s.bodyAt = {0, 0, 0.05f};
+        s.barrel = {0.025f, 0.025f, 0.12f};
+        s.barrelAt = {0, 0.03f, 0.2f};
+    } else if (t.name == "RPG") {
+        s.body = {0.1f, 0.1f, 0.7f};
+        s.bodyAt = {0, 0.02f, 0.15f};
+        s.barrel = {0.14f, 0.14f, 0.12f};
+        s.barrelAt = {0, 0.02f, 0.55f};
+    } else if (t.kind == gunType::GRENADE_LAUNCHER) {
+        s.barrel = {0.07f, 0.07f, 0.3f};
+    }
+    return s;
+}
+
+WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, MeshRenderer** body) {
     auto& assets = ProceduralAssets::of(app);
     GameObject& w = app.createObject(t.name, &holder);
     w.SetActive(false);
@@ -200,8 +229,15 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t) {
     if (t.kind == gunType::KNIFE) {
         meshChild(app, w, "Blade", assets.cube(), assets.surface("Metal"), Vector3(0, 0, 0.15f), Vector3(0.02f, 0.05f, 0.3f));
     } else {
-        meshChild(app, w, "Receiver", assets.cube(), gunMetal, Vector3(0, 0, 0.1f), Vector3(0.07f, 0.12f, 0.4f));
-        meshChild(app, w, "Barrel", assets.cube(), gunMetal, Vector3(0, 0.03f, 0.4f), Vector3(0.03f, 0.03f, 0.35f));
+        // A skinnable weapon's body is white with the default look as its texture, so each skin's
+        // texture shows in its own colours.
+        const int skinnable = WeaponSkins::skinnableIndex(t.name);
+        auto bodyMaterial =
+            skinnable >= 0 ? WeaponSkins::of(app).defaultMaterial(static_cast<std::size_t>(skinnable)) : gunMetal;
+        const ViewModelShape shape = shapeOf(t);
+        MeshRenderer& receiver = meshChild(app, w, "Receiver", assets.cube(), bodyMaterial, shape.bodyAt, shape.body);
+        meshChild(app, w, "Barrel", assets.cube(), gunMetal, shape.barrelAt, shape.barrel);
+        if (body) *body = &receiver;
     }
     if (t.sniper) {
         auto& scope = w.AddComponent<SniperScope>();
@@ -268,14 +304,19 @@ GameObject& buildPlayer(App& app, int team) {
     weapons.AddComponent<WalkSway>();
     weapons.AddComponent<AudioSource>().playOnAwake = false;
     std::vector<WeaponScript*> built;
-    std::vector<Ref<WeaponScript>> carried;
+    std::map<std::size_t, MeshRenderer*> skinnedBodies;
     for (const WeaponTuning& t : builtInWeapons()) {
-        WeaponScript& w = buildWeapon(app, weapons, t);
+        MeshRenderer* body = nullptr;
+        WeaponScript& w = buildWeapon(app, weapons, t, &body);
         built.push_back(&w);
-        if (std::find(std::begin(kStartingWeapons), std::end(kStartingWeapons), t.name) != std::end(kStartingWeapons))
-            carried.push_back(&w);
+        if (const int skinnable = WeaponSkins::skinnableIndex(t.name); skinnable >= 0 && body)
+            skinnedBodies[static_cast<std::size_t>(skinnable)] = body;
     }
-    // Slot order is the data file's order among the starting weapons.
+    std::vector<Ref<WeaponScript>> carried;
+    for (const char* name : kStartingWeapons)
+        for (WeaponScript* w : built)
+            if (w->weaponName == name) carried.push_back(w);
+    addSkinApplier(app, weapons, skinnedBodies);
     auto& manager = weapons.AddComponent<WeaponManager>();
     manager.allWeapons = carried;
     manager.takeInAudio = assets.takeIn();

@@ -10,7 +10,8 @@
 //   ├ LookTarget: what the head looks at, streamed to the copies
 //   ├ CameraHolder (FPSMouseLook MouseY, CameraBob)
 //   │  ├ MainCamera (Camera, tag "MainCamera")
-//   │  └ WeaponHolder (WalkSway, WeaponManager, AmmoDisplay, WeaponCrosshair, AudioSource)
+//   │  └ WeaponHolder (WalkSway, WeaponManager, AmmoDisplay, WeaponCrosshair, AudioSource,
+//   │    SkinGameData and skindeneme1 skinning the body of each skinnable weapon)
 //   │     └ one object per weapon of weapons.json (WeaponSync_Catcher, WeaponScript, AudioSource,
 //   │       a clip player with WeaponAnimation or SniperAnimation, FirePoint, view model)
 //   ├ Model: the third-person body (Animation with a clip for every entry of `animations`,
@@ -26,9 +27,12 @@ class GameObject;
 
 namespace bm::content {
 
-// The weapons every player starts with, in slot order; the other weapons of the data file sit
-// under the weapon holder and are taken from pickups.
-inline constexpr const char* kStartingWeapons[] = {"MK16", "Shotgun", "Launcher", "Knife"};
+// The weapons every player starts with, in slot order (this order, not the data file's); the
+// other weapons of the data file (the sniper rifles) sit under the weapon holder and are taken
+// from pickups. The skinnable weapons come after the first four, so key 2 still reaches the
+// shotgun first.
+inline constexpr const char* kStartingWeapons[] = {"MK16", "Shotgun", "Launcher", "Knife", "AK47",
+                                                   "M4V1", "DEAGLE",  "DAO",      "M79",   "RPG"};
 inline constexpr float kHeadExtraDamage = 60;  // a head shot's extra damage
 inline constexpr float kLegsExtraDamage = 0;
 inline constexpr float kBodyExtraDamage = 5;

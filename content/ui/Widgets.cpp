@@ -64,9 +64,9 @@ GameObject& titledPanel(App& app, const std::string& name, GameObject* parent, V
     return g;
 }
 
-Text& text(App& app, const std::string& name, GameObject* parent, Vector2 position, Vector2 size,
-           const std::string& value, TextStyle style) {
-    GameObject& g = centred(app, name, parent, position, size);
+namespace {
+
+Text& styledText(GameObject& g, const std::string& value, const TextStyle& style) {
     auto& t = g.AddComponent<Text>(value);
     t.fontSize = style.size;
     t.color = style.color;
@@ -76,15 +76,15 @@ Text& text(App& app, const std::string& name, GameObject* parent, Vector2 positi
     return t;
 }
 
+}  // namespace
+
+Text& text(App& app, const std::string& name, GameObject* parent, Vector2 position, Vector2 size,
+           const std::string& value, TextStyle style) {
+    return styledText(centred(app, name, parent, position, size), value, style);
+}
+
 Text& caption(App& app, const std::string& name, GameObject* parent, const std::string& value, TextStyle style) {
-    GameObject& g = fill(app, name, parent);
-    auto& t = g.AddComponent<Text>(value);
-    t.fontSize = style.size;
-    t.color = style.color;
-    t.alignment = style.align;
-    t.fontStyle = style.style;
-    t.raycastTarget = false;
-    return t;
+    return styledText(fill(app, name, parent), value, style);
 }
 
 Image& picture(App& app, const std::string& name, GameObject* parent, Vector2 position, Vector2 size, Sprite s,
@@ -98,7 +98,10 @@ Image& picture(App& app, const std::string& name, GameObject* parent, Vector2 po
 Button& button(App& app, const std::string& name, GameObject* parent, Vector2 position, Vector2 size,
                const std::string& label, Color color, int fontSize) {
     GameObject& g = centred(app, name, parent, position, size);
-    g.AddComponent<Image>(color);
+    // A white face tinted by the colour: without a picture of its own a button is drawn on the
+    // skin's grey, which would darken every colour.
+    static const Sprite face = flatSprite(Color::white(), 16, 16);
+    g.AddComponent<Image>(face, color);
     auto& b = g.AddComponent<Button>();
     caption(app, name + " Label", &g, label, {fontSize, Theme::text(), TextAnchor::MiddleCenter, FontStyle::Bold});
     return b;

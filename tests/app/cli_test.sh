@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks brakmoor's command line: --help lists the subcommands, unknown options and bad values are
-# clear errors with exit code 2, and the headless demo runs to its end.
+# clear errors with exit code 2, and the game runs headless from its menu and from its lobby.
 set -u
 bin="$1"
 profile="$(mktemp -d)"
@@ -31,10 +31,10 @@ out="$("$bin" match --list-maps 2>&1)"; rc=$?
 [ $rc -eq 0 ] || fail "match --list-maps exit code $rc"
 [ "$(grep -c . <<<"$out")" -ge 2 ] || fail "match --list-maps lists fewer than two maps: $out"
 
-out="$("$bin" play --headless --frames 900 --profile "$profile" 2>&1)"; rc=$?
-[ $rc -eq 0 ] || fail "headless demo exit code $rc: $out"
-grep -q "Crate is gone" <<<"$out" || fail "the demo did not run its script: $out"
-grep -q "demo finished" <<<"$out" || fail "the demo did not finish: $out"
+out="$("$bin" play --headless --frames 300 --profile "$profile" 2>&1)"; rc=$?
+[ $rc -eq 0 ] || fail "headless game exit code $rc: $out"
+grep -q "running the main menu" <<<"$out" || fail "the main menu did not start: $out"
+grep -q "stopped after 300 frames" <<<"$out" || fail "the game did not run its frames: $out"
 out="$("$bin" play --headless --lobby --frames 120 --realtime --profile "$profile" 2>&1)"; rc=$?
 [ $rc -eq 0 ] || fail "headless lobby exit code $rc: $out"
 grep -q "running the lobby" <<<"$out" || fail "the lobby did not start: $out"

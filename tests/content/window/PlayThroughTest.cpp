@@ -6,13 +6,29 @@
 #include <regex>
 
 #include "content/Content.h"
+#include "content/WeaponTuning.h"
 #include "content/scenes/MapScene.h"
 #include "match/MatchProtocol.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "platform/core/GameObject.h"
 #include "platform/gui/ui/Canvas.h"
+#include "platform/gui/ui/Text.h"
 #include "platform/net/view/Network.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/store/PlainStore.h"
+#include "platform/store/SecureStore.h"
+#include "profile/BuyWeaponNew.h"
+#include "weapons/WeaponManager.h"
+#include "weapons/WeaponScript.h"
+#include "profile/CasesSort.h"
+#include "profile/ItemCode.h"
+#include "profile/Manager.h"
 #include "profile/PendingBonuses.h"
+#include "profile/ProfileKeys.h"
+#include "profile/SkinGameData.h"
+#include "profile/SkinTable.h"
+#include "profile/skindeneme1.h"
 #include "tests/content/window/PlayThrough.h"
 
 namespace bm::test {
@@ -21,6 +37,13 @@ namespace {
 std::string artefactsDir() {
     const char* dir = std::getenv("BM_SCREENSHOTS_DIR");
     return dir && *dir ? dir : "screenshots";
+}
+
+std::string logTail(App& app) {
+    std::string out;
+    auto lines = app.log().lines();
+    for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i) out += lines[i].text + "\n";
+    return out;
 }
 
 RoomMultiplayerMenu* room(App& app) {
@@ -65,12 +88,22 @@ void joinBotsRoom(PlayThrough& p, const std::string& shotPrefix) {
                          std::abs(join->screenRect.center().y - label->screenRect.center().y))
             join = b;
     ASSERT_NE(join, nullptr);
-    app.input().click(join->screenRect.center());
+    const Vector2 joinAt = join->screenRect.center();
+    app.input().click(joinAt);
+    int clicks = 1;
+    p.until([&] { return app.sceneName() != match::kLobbyScene; }, 3);
+    // A lobby just loaded refreshes its connection; a click in that moment can go unheard, and a
+    // player clicks again.
+    while (app.sceneName() == match::kLobbyScene && clicks < 4) {
+        app.input().click(joinAt);
+        ++clicks;
+        p.until([&] { return app.sceneName() != match::kLobbyScene; }, 3);
+    }
 
     ASSERT_TRUE(p.until([&] {
         GameObject* red = app.Find(content::kTeamRedButton);
         return red && red->activeInHierarchy() && room(app) && room(app)->started();
-    }, 60)) << "no team choice after joining; scene " << app.sceneName();
+    }, 60)) << "no team choice after joining; scene " << app.sceneName() << "\n" << p.drawList().describe() << logTail(app);
     p.frames(5);
     Bitmap choice = p.screenshot(shotPrefix + "team-choice");
     ASSERT_TRUE(clickObject(p, content::kTeamRedButton));
@@ -134,13 +167,226 @@ TEST(PlayThrough, AScriptedPlayerJoinsABotsMatchFromTheLobbyHeadless) {
     scoreAKillAndSeeTheRoundEnd(p, "headless-");
 }
 
+// The scene's build index once the scene loads requested so far have taken effect.
+bool inScene(PlayThrough& p, int buildIndex) { return p.app().sceneBuildIndex() == buildIndex; }
+
+// The rewarded advertisement on leaving a room and the interstitial on leaving the workshop
+// cover the screen until the player closes them.
+void closeAdvertisement(PlayThrough& p, const std::string& shot = "") {
+    if (!p.until([&] { return p.drew(DrawKind::Window, "Advertisement"); }, 3)) return;
+    p.frames(5);
+    if (!shot.empty()) p.screenshot(shot);
+    EXPECT_TRUE(p.clickButton("Close")) << p.drawList().describe();
+    p.frames(3);
+}
+
+// Leaves the room through the room menu (Tab, then the leave button) and goes back to the menu
+// from the lobby.
+void leaveToTheMenu(PlayThrough& p) {
+    App& app = p.app();
+    p.press(KeyCode::Tab);
+    ASSERT_TRUE(p.until([&] { return app.Find(content::kLeaveButton) && app.Find(content::kLeaveButton)->activeInHierarchy(); }, 5))
+        << "Tab opens the room menu; paused " << room(app)->isPaused << " canvas "
+        << (room(app)->Canvas ? room(app)->Canvas->activeSelf() : false) << " leave "
+        << (app.Find(content::kLeaveButton) != nullptr) << " scene " << app.sceneName();
+    ASSERT_TRUE(clickObject(p, content::kLeaveButton));
+    ASSERT_TRUE(p.until([&] { return app.sceneName() == match::kLobbyScene; }, 30)) << "leaving loads the lobby";
+    closeAdvertisement(p, "advertisement");
+    ASSERT_TRUE(p.waitAndClick("Back Menu")) << p.drawList().describe();
+    ASSERT_TRUE(p.until([&] { return inScene(p, content::kMenuBuildIndex); }, 10))
+        << app.sceneName() << "\n" << p.drawList().describe() << (p.screenshot("debug-lobby"), "");
+    p.frames(5);
+}
+
+// The name of a control drawn last frame whose control name ends with `suffix`.
+std::string drawnNameEndingWith(PlayThrough& p, const std::string& suffix) {
+    for (const DrawEntry& e : p.drawList())
+        if (e.kind == DrawKind::Button && e.controlName.size() >= suffix.size() &&
+            e.controlName.compare(e.controlName.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return e.controlName;
+    return {};
+}
+
+// The skin-table row of an item the player's weapons can wear, or null.
+const SkinRow* wearableRow(const std::string& itemName) {
+    for (const SkinRow& row : SkinTable::rows()) {
+        if (row.itemName != itemName) continue;
+        for (const SkinnableWeapon& w : SkinTable::weapons())
+            if (w.key == row.key)
+                for (const content::WeaponTuning& t : content::builtInWeapons())
+                    if (t.name == w.weapon) return &row;
+    }
+    return nullptr;
+}
+
 TEST(PlayThrough, TheWholeGameInTheWindow) {
     PlayThrough p(1280, 720, artefactsDir());
+    App& app = p.app();
+    const int W = app.screen().width, H = app.screen().height;
     p.startBots(1, "TDM", 40, /*passive=*/true);
-    p.app().LoadSceneNow(content::kLobbyBuildIndex);
+
+    // First launch: the consent dialog and the server-region window over the menu.
+    app.LoadSceneNow(content::kMenuBuildIndex);
+    p.frames(10);
+    Bitmap first = p.screenshot("first-launch");
+    GameObject* accept = app.Find("ConsentAccept");
+    ASSERT_TRUE(accept && accept->activeInHierarchy()) << "the consent dialog";
+    EXPECT_TRUE(p.drew(DrawKind::Button, "Save")) << "the server-region window";
+    EXPECT_TRUE(p.drewContaining("Europe"));
+    EXPECT_GT(distinctColours(first, Rect(W * 0.15f, H * 0.72f, W * 0.7f, H * 0.25f)), 8) << "the consent sheet";
+    ASSERT_TRUE(clickObject(p, "ConsentAccept"));
+    EXPECT_TRUE(app.plainStore().HasKey("GpdrSelected"));
+    ASSERT_TRUE(p.clickButton("Save"));
+    p.frames(5);
+    EXPECT_FALSE(p.drew(DrawKind::Button, "Save")) << "the region window closed";
+    Bitmap menu = p.screenshot("menu");
+    EXPECT_TRUE(p.drew(DrawKind::Label, "1.00 $")) << p.drawList().describe();
+    EXPECT_GT(distinctColours(menu, Rect(0, 0, W, H)), 30);
+
+    // Menu -> lobby -> the bots' room: team choice, HUD, a kill, the round's end.
+    ASSERT_TRUE(clickObject(p, "PlayButton"));
+    ASSERT_TRUE(p.until([&] { return inScene(p, content::kLobbyBuildIndex); }, 10));
     joinBotsRoom(p, "");
     if (HasFatalFailure()) return;
     scoreAKillAndSeeTheRoundEnd(p, "");
+    if (HasFatalFailure()) return;
+    leaveToTheMenu(p);
+    if (HasFatalFailure()) return;
+
+    // The experience display paid +100 (the round end) and +5 (the kill).
+    EXPECT_TRUE(p.drew(DrawKind::Label, "105 / 200")) << p.drawList().describe();
+    p.screenshot("experience");
+    EXPECT_FALSE(pendingBonuses(app).exp5);
+    EXPECT_FALSE(pendingBonuses(app).exp100);
+
+    // The workshop paid +5 weapon tools: 50 (a fresh profile's) + 5.
+    ASSERT_TRUE(clickObject(p, "WorkshopButton"));
+    ASSERT_TRUE(p.until([&] { return inScene(p, content::kWorkshopBuildIndex); }, 10));
+    p.frames(10);
+    Manager* tools = app.FindObjectOfType<Manager>();
+    ASSERT_TRUE(tools);
+    EXPECT_EQ(static_cast<int>(tools->weapontools), 55);
+    EXPECT_TRUE(p.drewContaining("55")) << p.drawList().describe();
+    p.screenshot("workshop");
+    ASSERT_TRUE(p.clickNamed("Back"));
+    ASSERT_TRUE(p.until([&] { return inScene(p, content::kMenuBuildIndex); }, 10));
+    closeAdvertisement(p);
+    p.frames(5);
+
+    // Case opening: a roll to a drop that the player's weapons can wear, kept.
+    ASSERT_TRUE(clickObject(p, "CasesButton"));
+    ASSERT_TRUE(p.until([&] { return inScene(p, content::kCaseOpeningBuildIndex); }, 10));
+    p.frames(5);
+    std::string code;
+    const SkinRow* row = nullptr;
+    float price = 0;
+    for (int attempt = 0; attempt < 9 && !row; ++attempt) {
+        const std::string caseButton = std::to_string(attempt / 3);
+        ASSERT_TRUE(p.waitAndClickNamed(caseButton)) << "the open button of case " << caseButton;
+        CasesSort* cases = app.FindObjectOfType<CasesSort>();
+        ASSERT_TRUE(p.until([&] { return cases->dropedWeaponPanel && cases->dropedWeaponPanel->activeSelf(); }, 60))
+            << "the roll never stopped";
+        p.frames(5);
+        code = cases->checkSprite->name();
+        ItemCode c = ItemCode::parseLenient(code);
+        const CaseItem* item = cases->casesList[static_cast<std::size_t>(c.caseIndex)].item(c.tier, c.item);
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(p.drew(DrawKind::Label, item->itemName)) << "the drop's name";
+        row = wearableRow(item->itemName);
+        price = item->itemPrice;
+        if (!row) {
+            ASSERT_TRUE(p.clickNamed("Discard"));
+            p.frames(5);
+            continue;
+        }
+        Bitmap drop = p.screenshot("case-drop");
+        EXPECT_GT(distinctColours(drop, Rect(W * 0.35f, H * 0.25f, W * 0.3f, H * 0.35f)), 8) << "the drop's picture";
+        ASSERT_TRUE(p.clickNamed("Keep"));
+    }
+    ASSERT_TRUE(row) << "no wearable drop in nine cases";
+    p.frames(5);
+    ASSERT_EQ(app.secureStore().GetInt(keys::InvCount), 1);
+    ASSERT_TRUE(p.clickNamed("Back"));
+    ASSERT_TRUE(p.until([&] { return inScene(p, content::kMenuBuildIndex); }, 10));
+    p.frames(5);
+
+    // The inventory lists it; equipping it wears the skin.
+    ASSERT_TRUE(clickObject(p, "InventoryButton"));
+    ASSERT_TRUE(p.until([&] { return !drawnNameEndingWith(p, code).empty(); }, 5))
+        << "the kept item in the inventory\n" << p.drawList().describe();
+    p.screenshot("inventory");
+    ASSERT_TRUE(p.clickNamed(code));
+    p.frames(2);
+    ASSERT_TRUE(p.clickNamed("Use"));
+    p.frames(2);
+    EXPECT_EQ(app.secureStore().GetInt(row->key), row->skin) << row->itemName;
+    p.clickNamed("CloseSell");
+    const std::string back = drawnNameEndingWith(p, " Back");
+    ASSERT_FALSE(back.empty());
+    ASSERT_TRUE(p.clickNamed(back));
+    p.frames(3);
+
+    // The next match shows the skin on the weapon's model.
+    ASSERT_TRUE(clickObject(p, "PlayButton"));
+    ASSERT_TRUE(p.until([&] { return inScene(p, content::kLobbyBuildIndex); }, 10));
+    joinBotsRoom(p, "second-");
+    if (HasFatalFailure()) return;
+    skindeneme1* applier = nullptr;
+    if (GameObject* me = room(app)->Player.get()) applier = me->GetComponentInChildren<skindeneme1>();
+    ASSERT_TRUE(applier) << "the skin applier on the player's weapons";
+    std::size_t index = 0;
+    while (index < SkinTable::kWeapons && SkinTable::weapons()[index].key != row->key) ++index;
+    ASSERT_LT(index, SkinTable::kWeapons);
+    MeshRenderer* model = applier->models[index].get();
+    ASSERT_TRUE(model) << "the model of " << SkinTable::weapons()[index].weapon;
+    SkinGameData::Textures* list = applier->Ss ? applier->Ss->list(index) : nullptr;
+    ASSERT_TRUE(list && static_cast<int>(list->size()) > row->skin);
+    ASSERT_TRUE(model->material);
+    EXPECT_EQ(model->material->mainTexture, (*list)[static_cast<std::size_t>(row->skin)]) << "the worn skin's texture";
+    // Take the skinned weapon out, as a player would, for the picture.
+    if (WeaponManager* weapons = room(app)->Player->GetComponentInChildren<WeaponManager>()) {
+        const std::string wanted = SkinTable::weapons()[index].weapon;
+        for (int i = 0; i < 12 && !(weapons->SelectedWeapon && weapons->SelectedWeapon->weaponName == wanted); ++i) {
+            p.until([&] { return weapons->canSwitch; }, 3);
+            p.press(KeyCode::Alpha2);
+        }
+        p.frames(60);
+        EXPECT_TRUE(weapons->SelectedWeapon && weapons->SelectedWeapon->weaponName == wanted);
+    }
+    p.screenshot("skinned-weapon");
+    leaveToTheMenu(p);
+    if (HasFatalFailure()) return;
+
+    // Selling it adds its price.
+    const float before = app.secureStore().GetFloat(keys::Balance2);
+    ASSERT_TRUE(clickObject(p, "InventoryButton"));
+    ASSERT_TRUE(p.until([&] { return !drawnNameEndingWith(p, code).empty(); }, 5));
+    ASSERT_TRUE(p.clickNamed(code));
+    p.frames(2);
+    ASSERT_TRUE(p.clickNamed("Sell"));
+    ASSERT_TRUE(p.until([&] { return inScene(p, content::kInventoryBuildIndex); }, 10)) << "a sale loads 29";
+    p.frames(5);
+    EXPECT_NEAR(app.secureStore().GetFloat(keys::Balance2), before + price, 1e-4);
+    EXPECT_EQ(app.secureStore().GetString(keys::invId(0)), "e-e-e");
+    p.screenshot("sold");
+
+    // With 5,000 weapon tools the workshop sells the AWP.
+    app.secureStore().SetInt(keys::Currentweapontools, 5000);
+    app.secureStore().Save();
+    app.LoadScene(content::kMenuBuildIndex);
+    ASSERT_TRUE(p.until([&] { return inScene(p, content::kMenuBuildIndex); }, 10));
+    p.frames(5);
+    ASSERT_TRUE(clickObject(p, "WorkshopButton"));
+    ASSERT_TRUE(p.until([&] { return inScene(p, content::kWorkshopBuildIndex); }, 10));
+    p.frames(5);
+    ASSERT_TRUE(p.clickNamed("PickAWP"));
+    p.frames(3);
+    ASSERT_TRUE(p.clickNamed("BuyAWP"));
+    p.frames(5);
+    EXPECT_EQ(app.secureStore().GetString("WeaponAWP"), "buyed");
+    EXPECT_TRUE(app.secureStore().HasKey("AWPUnlock"));
+    EXPECT_LT(static_cast<int>(app.FindObjectOfType<Manager>()->weapontools), 5000);
+    p.screenshot("workshop-awp");
 }
 
 }  // namespace

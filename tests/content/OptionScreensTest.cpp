@@ -1,0 +1,198 @@
+// The menu scene's options, credits and stage-select screens as buildOptionScreens() makes them,
+// driven through their drawn controls: each draws in its skin, its controls work, and leaving it
+// brings the main menu object back.
+#include <gtest/gtest.h>
+
+#include "content/MapDefinition.h"
+#include "content/scenes/OptionScreens.h"
+#include "frontend/AudioManager.h"
+#include "frontend/OptionState.h"
+#include "frontend/StageSelect.h"
+#include "platform/core/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/gui/DrawList.h"
+#include "platform/gui/Gui.h"
+#include "platform/gui/GuiSkin.h"
+#include "platform/input/Input.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/store/PlainStore.h"
+#include "tests/fixtures/TestApp.h"
+
+namespace bm::content {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+class Screens : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    App app{test::testOptions(dir.path())};
+    GameObject* mainMenu = nullptr;
+    OptionScreens screens;
+
+    void SetUp() override {
+        app.scenes().add(0, "Menu", [this](App& a) {
+            mainMenu = &a.createObject("MainMenu");
+            screens = buildOptionScreens(a, *mainMenu);
+        });
+        for (int i = 1; i <= 3; ++i) app.scenes().add(i, "Stage" + std::to_string(i), [](App&) {});
+        app.LoadSceneNow(0);
+        app.frame(kDt);
+    }
+    // What the menu does when it opens a screen.
+    void show(GameObject* screen) {
+        mainMenu->SetActive(false);
+        screen->SetActive(true);
+        app.frame(kDt);
+        app.frame(kDt);
+    }
+    const DrawEntry* drawn(DrawKind kind, const std::string& text) { return app.gui().drawList().find(kind, text); }
+    bool click(const std::string& label) {
+        const DrawEntry* e = drawn(DrawKind::Button, label);
+        if (!e || !e->enabled) return false;
+        app.input().click(e->screenRect.center());
+        app.frame(kDt);
+        app.frame(kDt);
+        return true;
+    }
+    void expectBackToMenu(GameObject* screen, const std::string& label) {
+        ASSERT_TRUE(click(label));
+        EXPECT_TRUE(mainMenu->activeSelf());
+        EXPECT_FALSE(screen->activeSelf());
+    }
+};
+
+TEST_F(Screens, AreBuiltInactiveBesideTheMainMenu) {
+    for (GameObject* s : {screens.options, screens.credits, screens.stageSelect}) {
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->activeSelf()) << s->name();
+    }
+    EXPECT_TRUE(app.gui().drawList().findAll(DrawKind::Button).empty());
+}
+
+TEST_F(Screens, OptionsChangeTheQualityAndTheVolumeListTheControlsAndLeaveToTheMenu) {
+    show(screens.options);
+    EXPECT_TRUE(drawn(DrawKind::Box, "Option Menu"));
+    for (const char* b : {"Graphics", "Audio", "Input", "Main Menu"}) EXPECT_TRUE(drawn(DrawKind::Button, b)) << b;
+    auto* state = screens.options->GetComponent<OptionState>();
+    ASSERT_TRUE(state->guiSkin0);
+    EXPECT_TRUE(state->guiSkin0->button.normal.background) << "buttons are drawn with the skin's picture";
+    EXPECT_TRUE(state->guiSkin0->button.font) << "the font set was put on the skin";
+
+    ASSERT_TRUE(click("Graphics"));
+    const int level = QualitySettings::GetQualityLevel(app);
+    EXPECT_TRUE(drawn(DrawKind::Label, "Graphics Quality: " + QualitySettings::current(app).name));
+    ASSERT_TRUE(click("Lower"));
+    EXPECT_EQ(QualitySettings::GetQualityLevel(app), std::max(0, level - 1));
+    ASSERT_TRUE(click("Higher"));
+    ASSERT_TRUE(click("Higher"));
+    EXPECT_EQ(QualitySettings::GetQualityLevel(app),
+              std::min(static_cast<int>(QualitySettings::levels().size()) - 1, std::max(0, level - 1) + 2));
+    EXPECT_TRUE(drawn(DrawKind::Label, "Graphics Quality: " + QualitySettings::current(app).name));
+
+    ASSERT_TRUE(click("Audio"));
+    EXPECT_TRUE(drawn(DrawKind::Label, "Volume: 100 %"));
+    const DrawEntry* slider = nullptr;
+    for (const DrawEntry& e : app.gui().drawList())
+        if (e.kind == DrawKind::Slider) slider = &e;
+    ASSERT_TRUE(slider);
+    // A click a quarter along the track sets about 25 %.
+    const Rect track = slider->screenRect;
+    app.input().click({track.x + track.width * 0.25f, track.center().y});
+    app.frame(kDt);
+    app.frame(kDt);
+    const float stored = app.plainStore().GetFloat("AudioVolume", 1);
+    EXPECT_GT(stored, 0.1f);
+    EXPECT_LT(stored, 0.4f);
+    EXPECT_FLOAT_EQ(AudioManager::getVolume(app, ChannelGroup::MASTER), stored);
+    EXPECT_TRUE(drawn(DrawKind::Label, "Volume: " + std::to_string(static_cast<int>(stored * 100 + 1e-3f)) + " %"));
+
+    ASSERT_TRUE(click("Input"));
+    EXPECT_TRUE(drawn(DrawKind::Box, "Input Menu"));
+    EXPECT_TRUE(drawn(DrawKind::Label, "Fire: G, aim: Z, reload: R"));
+
+    expectBackToMenu(screens.options, "Main Menu");
+}
+
+TEST_F(Screens, CreditsCycleThroughTheirEntriesAndLeaveToTheMenu) {
+    show(screens.credits);
+    EXPECT_TRUE(drawn(DrawKind::Box, "Credits"));
+    EXPECT_TRUE(drawn(DrawKind::Label, "Developer"));
+    EXPECT_TRUE(drawn(DrawKind::Label, "Quellstone"));
+    EXPECT_TRUE(drawn(DrawKind::Button, "More Games"));
+    const std::vector<std::string> jobs = {"Game Design", "Art and Sound", "Special Thanks", "Developer"};
+    for (const std::string& job : jobs) {
+        app.frames(static_cast<int>(2.5f / kDt) + 2, kDt);
+        EXPECT_TRUE(drawn(DrawKind::Label, job)) << job;
+    }
+    expectBackToMenu(screens.credits, "Main Menu");
+}
+
+TEST_F(Screens, StageButtonsLoadTheirBuildIndexOnceUnlocked) {
+    int highest = 1;
+    for (const MapDefinition& m : builtInMaps()) highest = std::max(highest, m.buildIndex);
+    app.plainStore().SetInt(StageSelect::kStartSpawnerKey, 4);
+    app.plainStore().SetInt(StageSelect::kStartRoundKey, 7);
+    show(screens.stageSelect);
+    EXPECT_TRUE(drawn(DrawKind::Box, "Level Select"));
+    for (int n = 1; n <= highest; ++n) {
+        const DrawEntry* b = drawn(DrawKind::Button, "Level " + std::to_string(n));
+        ASSERT_TRUE(b) << n;
+        EXPECT_EQ(b->enabled, n == 1) << "only level 1 is open on a fresh profile";
+    }
+    EXPECT_FALSE(drawn(DrawKind::Button, "Level " + std::to_string(highest + 1)));
+    EXPECT_FALSE(click("Level 2")) << "a locked level's button does nothing";
+
+    ASSERT_TRUE(click("Level 1"));
+    EXPECT_EQ(app.sceneBuildIndex(), 1);
+    EXPECT_EQ(app.plainStore().GetInt(StageSelect::kStartSpawnerKey, -1), 0);
+    EXPECT_EQ(app.plainStore().GetInt(StageSelect::kStartRoundKey, -1), 1);
+
+    // With every level open, the last one loads the highest map's index.
+    app.plainStore().SetInt(StageSelect::kMaxLevelKey, highest);
+    app.LoadSceneNow(0);
+    show(screens.stageSelect);
+    ASSERT_TRUE(click("Level " + std::to_string(highest)));
+    EXPECT_EQ(app.sceneBuildIndex(), highest);
+
+    app.LoadSceneNow(0);
+    show(screens.stageSelect);
+    expectBackToMenu(screens.stageSelect, "Main Menu");
+}
+
+TEST_F(Screens, EveryScreenStaysInsideTheScreenAtBothSizes) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        app.screen().width = w;
+        app.screen().height = h;
+        app.LoadSceneNow(0);
+        app.frame(kDt);
+        struct View {
+            GameObject* screen;
+            std::vector<std::string> open;  // buttons pressed before checking
+        };
+        const View views[] = {{screens.options, {}},         {screens.options, {"Graphics"}},
+                              {screens.options, {"Audio"}},  {screens.options, {"Input"}},
+                              {screens.credits, {}},         {screens.stageSelect, {}}};
+        for (const View& v : views) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + v.screen->name() +
+                         (v.open.empty() ? "" : " " + v.open.front()));
+            show(v.screen);
+            for (const std::string& b : v.open) ASSERT_TRUE(click(b));
+            int checked = 0;
+            for (const DrawEntry& e : app.gui().drawList()) {
+                if (e.kind != DrawKind::Button && e.kind != DrawKind::Label && e.kind != DrawKind::Box) continue;
+                ++checked;
+                const Rect r = e.screenRect;
+                EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.xMax() <= w + 0.5f && r.yMax() <= h + 0.5f)
+                    << drawKindName(e.kind) << " '" << e.text << "' at " << r.x << "," << r.y << " " << r.width << "x"
+                    << r.height;
+            }
+            EXPECT_GT(checked, 3);
+            v.screen->SetActive(false);
+            mainMenu->SetActive(true);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bm::content

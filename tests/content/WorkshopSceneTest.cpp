@@ -1,0 +1,277 @@
+// The weapon workshop scene as registerContent() builds it, driven through its drawn buttons: the
+// weapon-tools counter and its bonuses, the rifle shop, the watch-for-tools reward and the way back
+// to the menu; and what a purchase unlocks in the map scene, with the map's timed-reward panel.
+#include <gtest/gtest.h>
+
+#include "content/Content.h"
+#include "content/MapDefinition.h"
+#include "content/scenes/WorkshopScene.h"
+#include "platform/core/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/gui/DrawList.h"
+#include "platform/gui/Gui.h"
+#include "platform/gui/ui/Button.h"
+#include "platform/gui/ui/Text.h"
+#include "platform/input/Input.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/store/SecureStore.h"
+#include "profile/BuyWeaponNew.h"
+#include "profile/EventManager.h"
+#include "profile/Manager.h"
+#include "profile/PendingBonuses.h"
+#include "profile/ProfileKeys.h"
+#include "profile/unlockweapon.h"
+#include "tests/fixtures/TestApp.h"
+#include "weapons/WeaponItem.h"
+
+namespace bm::content {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+class Workshop : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    App app{test::testOptions(dir.path())};
+
+    void SetUp() override {
+        installPhysics(app);
+        registerContent(app);
+        app.scenes().add(0, "Menu", [](App&) {});
+    }
+    SecureStore& store() { return app.secureStore(); }
+    void open() {
+        app.LoadSceneNow(kWorkshopBuildIndex);
+        app.frame(kDt);
+        app.frame(kDt);
+    }
+    const DrawEntry* buttonNamed(const std::string& name) {
+        for (const DrawEntry& e : app.gui().drawList())
+            if (e.kind == DrawKind::Button && e.controlName == name) return &e;
+        return nullptr;
+    }
+    // Clicks the drawn button of that object name; the listeners' effect shows a frame later.
+    bool click(const std::string& name) {
+        const DrawEntry* e = buttonNamed(name);
+        if (!e) return false;
+        app.input().click(e->screenRect.center());
+        app.frame(kDt);
+        app.frame(kDt);
+        return true;
+    }
+    bool drewText(const std::string& text) { return app.gui().drawList().find(DrawKind::Label, text) != nullptr; }
+    GameObject* object(const std::string& name) {
+        GameObject* found = nullptr;
+        app.forEachObject([&](GameObject& g) {
+            if (!found && g.name() == name) found = &g;
+            return !found;
+        });
+        return found;
+    }
+    int shownTools() {
+        GameObject* g = object("ToolsCount");
+        return g ? std::stoi(g->GetComponent<Text>()->text) : -1;
+    }
+};
+
+TEST_F(Workshop, IsRegisteredAtIndex31AndShowsAFreshProfile50Tools) {
+    const SceneInfo* info = app.scenes().find(kWorkshopBuildIndex);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->name, "WeaponWorkshop");
+    open();
+    EXPECT_TRUE(drewText("50"));
+    EXPECT_EQ(shownTools(), 50);
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools), 0) << "the 50 is stored by the next write";
+    // Nothing is chosen yet: no buy button and no model.
+    for (const char* w : {"AWP", "MK16", "SR25"}) {
+        EXPECT_FALSE(buttonNamed(std::string("Buy") + w)) << w;
+        EXPECT_TRUE(buttonNamed(std::string("Pick") + w)) << w;
+        EXPECT_FALSE(object(std::string(w) + " Model")->activeSelf()) << w;
+    }
+
+    // Back goes to the menu and stores the 50.
+    ASSERT_TRUE(click("Back"));
+    EXPECT_EQ(app.sceneBuildIndex(), 0);
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools), 50);
+}
+
+TEST_F(Workshop, AKillBonusPaysFiveOnceAtTheNextStart) {
+    store().SetInt(keys::Currentweapontools, 100);
+    pendingBonuses(app).tools5 = true;
+    open();
+    EXPECT_EQ(shownTools(), 105);
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools), 105);
+    EXPECT_FALSE(pendingBonuses(app).tools5);
+    open();
+    EXPECT_EQ(shownTools(), 105) << "the flag pays once";
+}
+
+TEST_F(Workshop, BuyingARifleTakesItsPriceAndMarksItBoughtOnlyWhenTheToolsCoverIt) {
+    struct Case {
+        int tools;
+        bool bought;
+    };
+    for (const Case c : {Case{5000, true}, Case{4999, false}}) {
+        SCOPED_TRACE(c.tools);
+        store().DeleteAll();
+        store().SetInt(keys::Currentweapontools, c.tools);
+        open();
+        ASSERT_TRUE(click("PickAWP"));
+        EXPECT_TRUE(drewText("AWP"));
+        EXPECT_TRUE(drewText("5000"));
+        EXPECT_TRUE(object("AWP Model")->activeSelf());
+        EXPECT_FALSE(object("MK16 Model")->activeSelf());
+        EXPECT_FALSE(object("SR25 Model")->activeSelf());
+        ASSERT_TRUE(buttonNamed("BuyAWP"));
+        EXPECT_FALSE(buttonNamed("BuyMK16"));
+
+        ASSERT_TRUE(click("BuyAWP"));
+        EXPECT_EQ(store().GetString(keys::weapon("AWP")) == "buyed", c.bought);
+        EXPECT_EQ(store().HasKey(keys::AWPUnlock), c.bought);
+        EXPECT_EQ(shownTools(), c.bought ? 0 : c.tools);
+        EXPECT_EQ(store().GetInt(keys::Currentweapontools), c.bought ? 0 : c.tools);
+        const DrawEntry* buy = buttonNamed("BuyAWP");
+        ASSERT_TRUE(buy);
+        EXPECT_EQ(buy->enabled, !c.bought) << "a bought rifle's button is not interactable";
+        if (c.bought) {
+            EXPECT_EQ(store().GetInt(keys::AWPUnlock), 1);
+            // A second press charges nothing.
+            ASSERT_TRUE(click("BuyAWP"));
+            EXPECT_EQ(store().GetInt(keys::Currentweapontools), 0);
+            // Spent out: the next start shows 50, and the list marks the rifle owned.
+            open();
+            EXPECT_EQ(shownTools(), 50);
+            EXPECT_TRUE(drewText("OWNED"));
+        }
+    }
+}
+
+TEST_F(Workshop, SwitchingRiflesShowsOnlyTheChosenOneAndItsPrice) {
+    open();
+    const std::pair<const char*, const char*> picks[] = {{"MK16", "2000"}, {"SR25", "3000"}, {"AWP", "5000"}};
+    for (auto [weapon, price] : picks) {
+        SCOPED_TRACE(weapon);
+        ASSERT_TRUE(click(std::string("Pick") + weapon));
+        EXPECT_TRUE(drewText(price));
+        for (auto [other, unused] : picks) {
+            (void)unused;
+            const bool chosen = std::string(other) == weapon;
+            EXPECT_EQ(object(std::string(other) + " Model")->activeSelf(), chosen) << other;
+            EXPECT_EQ(buttonNamed(std::string("Buy") + other) != nullptr, chosen) << other;
+        }
+    }
+}
+
+TEST_F(Workshop, TheRifleModelTurnsInFrontOfALitCamera) {
+    open();
+    ASSERT_TRUE(click("PickMK16"));
+    Camera* cam = Camera::main(app);
+    ASSERT_TRUE(cam);
+    EXPECT_FALSE(app.FindObjectsOfType<Light>().empty());
+    GameObject* model = object("MK16 Model");
+    ASSERT_TRUE(model);
+    EXPECT_GE(model->GetComponentsInChildren<MeshRenderer>().size(), 5u) << "a rifle of several boxes";
+    // In front of the camera, inside its view.
+    const Vector3 toModel = model->transform().position() - cam->transform().position();
+    EXPECT_GT(Vector3::Dot(toModel.normalized(), cam->transform().forward()), 0.9f);
+    const Quaternion before = model->transform().rotation();
+    app.frames(30, kDt);
+    EXPECT_GT(Quaternion::Angle(before, model->transform().rotation()), 5.0f);
+}
+
+TEST_F(Workshop, WatchingAnAdPaysFiftyToNinetyNineToolsAndShowsTheMessageForTenSeconds) {
+    store().SetInt(keys::Currentweapontools, 10);
+    open();
+    ASSERT_TRUE(click("WatchAds"));
+    const int paid = store().GetInt(keys::Currentweapontools) - 10;
+    EXPECT_GE(paid, 50);
+    EXPECT_LE(paid, 99);
+    EXPECT_EQ(shownTools(), 10 + paid);
+    EXPECT_TRUE(drewText("You have gained " + std::to_string(paid) + " weapon tools!"));
+    app.frames(static_cast<int>(10.5f / kDt), kDt);
+    EXPECT_FALSE(drewText("You have gained " + std::to_string(paid) + " weapon tools!"));
+}
+
+TEST_F(Workshop, EveryDrawnControlLiesInsideTheScreenAtBothSizes) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        app.screen().width = w;
+        app.screen().height = h;
+        store().SetInt(keys::Currentweapontools, 10);
+        open();
+        ASSERT_TRUE(click("WatchAds"));  // the message too
+        for (const char* pick : {"PickAWP", "PickMK16", "PickSR25"}) {
+            ASSERT_TRUE(click(pick));
+            const Rect screen(0, 0, static_cast<float>(w), static_cast<float>(h));
+            int checked = 0;
+            for (const DrawEntry& e : app.gui().drawList()) {
+                if (e.kind != DrawKind::Button && e.kind != DrawKind::Label) continue;
+                ++checked;
+                const Rect r = e.screenRect;
+                EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.xMax() <= screen.width + 0.5f && r.yMax() <= screen.height + 0.5f)
+                    << drawKindName(e.kind) << " '" << e.text << "' at " << r.x << "," << r.y << " " << r.width << "x"
+                    << r.height;
+            }
+            EXPECT_GT(checked, 10);
+        }
+    }
+}
+
+class MapUnlocks : public Workshop {};
+
+TEST_F(MapUnlocks, TheMapShowsTheAwpAndSr25PickupsOnlyOnceBought) {
+    const MapDefinition& map = builtInMaps().front();
+    for (bool bought : {false, true}) {
+        SCOPED_TRACE(bought);
+        store().DeleteAll();
+        if (bought) {
+            store().SetInt(keys::AWPUnlock, 1);
+            store().SetInt(keys::SR25Unlock, 1);
+        }
+        app.LoadSceneNow(map.name);
+        app.frame(kDt);
+        ASSERT_TRUE(object("WeaponUnlocks"));
+        EXPECT_TRUE(object("WeaponUnlocks")->GetComponent<unlockweapon>());
+        int rifles = 0, others = 0;
+        app.forEachObject([&](GameObject& g) {
+            if (!g.GetComponent<WeaponItem>()) return true;
+            if (g.name() == "AWP" || g.name() == "SR25") {
+                ++rifles;
+                EXPECT_EQ(g.activeSelf(), bought) << g.name();
+            } else {
+                ++others;
+                EXPECT_TRUE(g.activeSelf()) << g.name() << " is not sold in the workshop";
+            }
+            return true;
+        });
+        EXPECT_GT(rifles, 0);
+        EXPECT_GT(others, 0);
+    }
+}
+
+TEST_F(MapUnlocks, TheRewardPanelOpensFromTheTeamScreenAndClosesWithContinue) {
+    app.LoadSceneNow(builtInMaps().front().name);
+    GameObject* canvas = object("Canvas");
+    ASSERT_TRUE(canvas);
+    canvas->SetActive(true);  // the team choice, as the room controller shows it
+    app.frame(kDt);
+    app.frame(kDt);
+    GameObject* panel = object("EventTimed");
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->activeSelf());
+    auto* manager = object("RewardCanvas")->GetComponent<EventManager>();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->EventTimed.get(), panel);
+    ASSERT_TRUE(manager->buttonClaim);
+    ASSERT_TRUE(click("RewardButton"));
+    EXPECT_TRUE(panel->activeSelf()) << "a reward is ready at first";
+    EXPECT_TRUE(buttonNamed("ClaimReward"));
+    ASSERT_TRUE(click("ContinueGame"));
+    EXPECT_FALSE(panel->activeSelf());
+}
+
+}  // namespace
+}  // namespace bm::content
