@@ -23,7 +23,9 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::startEnet(const EmbeddedServerOp
     std::uint16_t port = raw->port();
     std::unique_ptr<EmbeddedServer> s(new EmbeddedServer(std::move(t), net::steadyClock(), options, log));
     s->port_ = port;
-    s->datagrams_ = [raw] { return raw->datagramsReceived(); };
+    s->datagrams_ = [raw] {
+        return std::pair<std::uint64_t, std::uint64_t>(raw->datagramsReceived(), raw->datagramsSent());
+    };
     if (!s->startDirectory(error, log)) return nullptr;
     s->running_ = true;
     s->thread_ = std::thread([p = s.get()] { p->run(); });
@@ -64,13 +66,22 @@ EmbeddedServer::~EmbeddedServer() { stop(); }
 
 void EmbeddedServer::run() {
     auto clock = net::steadyClock();
+    double flushedAt = clock();
     while (!stopping_.load()) {
-        double start = clock();
+        // Flushes are turnSeconds apart, the flush's own time included: waiting a full turn after
+        // a long flush would only hold back what arrived meanwhile.
+        double due = flushedAt + options_.turnSeconds;
         do {
-            server_->poll(1);
-        } while (!stopping_.load() && clock() - start < options_.turnSeconds);
+            double left = due - clock();
+            server_->pollMicros(left > 0 ? static_cast<std::int64_t>(left * 1e6) : 0);
+        } while (!stopping_.load() && clock() < due);
+        flushedAt = clock();
         server_->endTurn();
-        if (datagrams_) server_->metrics().datagramsIn.store(datagrams_());
+        if (datagrams_) {
+            auto [in, out] = datagrams_();
+            server_->metrics().datagramsIn.store(in);
+            server_->metrics().datagramsOut.store(out);
+        }
         timespec cpu{};
         if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
             server_->metrics().threadCpuMicros.store(static_cast<std::uint64_t>(cpu.tv_sec) * 1000000u +

@@ -4,9 +4,11 @@
 // configured; tests start them on loopback or on an in-memory network.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/net/InMemoryNetwork.h"
@@ -24,7 +26,8 @@ struct EmbeddedServerOptions {
     std::size_t maxPeers = 256;
     ServerLimits limits;
     // Length of one service turn: output is flushed once per turn, so a longer turn packs more
-    // messages per datagram and a shorter one relays sooner.
+    // messages per datagram and a shorter one relays sooner. A turn is measured from one flush to
+    // the next; when a flush takes longer, the next turn handles what came and flushes at once.
     double turnSeconds = 0.001;
     // With a url, the server publishes its rooms to this room directory and serves its lobby
     // from it; an empty public address is this server's own address(), and a port of 0 in it
@@ -70,7 +73,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> running_{false};
     std::thread thread_;
-    std::function<std::uint64_t()> datagrams_;
+    std::function<std::pair<std::uint64_t, std::uint64_t>()> datagrams_;  // received, sent
 };
 
 }  // namespace bm::server

@@ -36,6 +36,16 @@ void RoomServer::serviceOnce(int timeoutMs) {
 void RoomServer::poll(int timeoutMs) {
     events_.clear();
     transport_.poll(events_, timeoutMs);
+    handleEvents();
+}
+
+void RoomServer::pollMicros(std::int64_t timeoutMicros) {
+    events_.clear();
+    transport_.pollMicros(events_, timeoutMicros);
+    handleEvents();
+}
+
+void RoomServer::handleEvents() {
     now_ = clock_();
     for (auto& ev : events_) handle(ev);
     if (relayedThisTurn_) {

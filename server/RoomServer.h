@@ -47,6 +47,8 @@ public:
     void serviceOnce(int timeoutMs);
     // Waits up to timeoutMs for traffic and handles what came; the output waits for endTurn().
     void poll(int timeoutMs);
+    // The same with a wait in microseconds (it may return sooner, having handled nothing).
+    void pollMicros(std::int64_t timeoutMicros);
     // Handles one transport event (serviceOnce's work; also the fuzz targets' entry).
     void handle(const net::TransportEvent& ev);
     // Timers (greeting timeouts, room lists) and the flush of the turn's output.
@@ -121,6 +123,7 @@ private:
         net::Packet packet;
     };
 
+    void handleEvents();
     void onMessage(Peer& p, net::Channel channel, const net::Packet& packet);
     void onHello(Peer& p, net::ByteReader& r);
     void onCreate(Peer& p, net::ByteReader& r);

@@ -68,6 +68,7 @@ std::string ServerMetrics::prometheus() const {
     counter("brakmoor_streams_relayed_total", "Stream updates relayed.", streamsRelayed.load());
     counter("brakmoor_stale_dropped_total", "Calls and streams to views that no longer exist.", staleDropped.load());
     counter("brakmoor_datagrams_in_total", "Datagrams the socket received, valid or not.", datagramsIn.load());
+    counter("brakmoor_datagrams_out_total", "Datagrams the socket sent.", datagramsOut.load());
     if (directoryConfigured.load()) {
         gauge("brakmoor_directory_available", "1 while the room directory (Redis) answers.", directoryAvailable.load() ? 1 : 0);
         counter("brakmoor_redirects_total", "Creates and joins sent on to another game server.", redirects.load());

@@ -28,6 +28,7 @@ public:
     std::atomic<std::uint64_t> streamsRelayed{0};
     std::atomic<std::uint64_t> staleDropped{0};  // calls and streams to views that are gone
     std::atomic<std::uint64_t> datagramsIn{0};   // set by the host from the transport
+    std::atomic<std::uint64_t> datagramsOut{0};  // set by the host from the transport
     std::atomic<std::uint64_t> threadCpuMicros{0};  // CPU time of the server thread, set by the host
     std::atomic<std::uint64_t> redirects{0};        // creates and joins sent to another server
     std::atomic<bool> directoryConfigured{false};

@@ -1,8 +1,13 @@
-// Feeds arbitrary bytes to every decoder of the wire codec. The first byte picks the decoder; a
-// value that decodes must encode and decode again to the same value.
+// Feeds arbitrary bytes to every decoder of the wire codec and to the transport's batch reader.
+// The first byte picks the decoder; a value that decodes must encode and decode again to the same
+// value.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
+#include "platform/net/PacketBatch.h"
 #include "platform/net/Player.h"
 #include "platform/net/Protocol.h"
 #include "platform/net/StreamDecoder.h"
@@ -17,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CodecLimits limits;
     PlayerResolver players = [](std::int32_t actor) { return std::make_shared<Player>(actor, "", false); };
     ByteReader r(data + 1, size - 1);
-    switch (data[0] % 9) {
+    switch (data[0] % 10) {
         case 0: {
             Value v = readValue(r, limits, players);
             if (r.ok()) {
@@ -59,6 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 auto back = decodeRedirect(again, limits);
                 if (!back || back->op != m->op || back->address != m->address || back->roomName != m->roomName)
                     __builtin_trap();
+            }
+            break;
+        }
+        case 9: {
+            // A batch that splits must build again into one that splits into the same messages.
+            std::vector<std::span<const std::uint8_t>> parts;
+            if (PacketBatch::split(data + 1, size - 1, parts)) {
+                PacketBatch again;
+                for (auto& p : parts) again.add(p.data(), p.size());
+                std::vector<std::span<const std::uint8_t>> back;
+                if (!PacketBatch::split(again.bytes().data(), again.bytes().size(), back) || back.size() != parts.size())
+                    __builtin_trap();
+                for (std::size_t i = 0; i < parts.size(); ++i)
+                    if (!std::equal(parts[i].begin(), parts[i].end(), back[i].begin(), back[i].end())) __builtin_trap();
             }
             break;
         }

@@ -4,21 +4,37 @@
 // ENet queues what send() gives it per peer until flush() or poll(), and packs the queued packets
 // of one peer into as few datagrams as fit. A Packet sent to many peers in a row becomes one
 // reference-counted ENet packet shared by all their queues.
+//
+// Batches: a host that connects out tells the other side, in ENet's connect data, that it reads
+// PacketBatch packets. To such a peer, what one turn queues on one channel goes out as one ENet
+// packet per run of the same delivery (a batch of the run's messages, kept to one datagram);
+// a run of one message stays the shared packet. Only flush() (and disconnect()) hand those runs
+// to ENet, so per-packet work is paid once per peer, channel and turn. The reading side splits a
+// batch back into its messages before poll() reports them; a malformed batch closes the
+// connection (the peer reports Disconnected). Peers that did not ask for batches (older clients)
+// get every message as its own ENet packet.
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "platform/net/PacketBatch.h"
 #include "platform/net/Transport.h"
 
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetPacket;
+struct _ENetEvent;
 
 namespace bm::net {
 
 class EnetTransport : public Transport {
 public:
+    // The connect data by which a host says it reads batches: "BM", then the batch format's version.
+    static constexpr std::uint32_t kBatchesHello = 0x424d0001;
+
     // A host listening on bindAddress:port (port 0 picks a free one); null with `error` set when
     // the address cannot be bound.
     static std::unique_ptr<EnetTransport> listen(const std::string& bindAddress, std::uint16_t port,
@@ -33,27 +49,54 @@ public:
     void send(PeerId peer, Channel channel, Delivery delivery, const Packet& packet) override;
     void flush() override;
     void poll(std::vector<TransportEvent>& out, int timeoutMs) override;
+    void pollMicros(std::vector<TransportEvent>& out, std::int64_t timeoutMicros) override;
     void disconnect(PeerId peer) override;
     std::string localAddress() const override;
 
     std::uint16_t port() const { return port_; }
     // Datagrams the socket received, valid or not (counted before ENet looks at them).
     std::uint64_t datagramsReceived() const;
+    // Datagrams the host sent.
+    std::uint64_t datagramsSent() const;
     // Bytes of UDP payload the host sent and received, ENet's headers included.
     std::uint64_t bytesSent() const;
     std::uint64_t bytesReceived() const;
     // How long a silent peer is kept before it counts as lost.
     void setPeerTimeout(std::uint32_t minimumMs, std::uint32_t maximumMs);
+    // Whether what is queued for `peer` goes out in batches (it asked for them when connecting).
+    bool sendsBatchesTo(PeerId peer) const;
 
 private:
+    static constexpr std::size_t kChannels = 2;
+    // What one channel of a peer has queued this turn and not yet handed to ENet.
+    struct Run {
+        std::uint32_t flags = 0;
+        Packet single;  // the run's only message, until a second one makes it a batch
+        PacketBatch batch;
+    };
+    struct PeerState {
+        _ENetPeer* peer = nullptr;
+        bool sendBatches = false;  // the peer reads batches
+        bool readBatches = false;  // this host connected out, so the peer's packets may be batches
+        bool queued = false;       // listed in queued_
+        Run runs[kChannels];
+    };
+
     explicit EnetTransport(_ENetHost* host);
     void dropShared();
+    void sendShared(_ENetPeer* peer, std::uint8_t channel, std::uint32_t flags, const Packet& packet);
+    void sendBytes(_ENetPeer* peer, std::uint8_t channel, std::uint32_t flags, const Bytes& bytes);
+    void endRun(PeerState& s, std::uint8_t channel);
+    void handleEvent(std::vector<TransportEvent>& out, _ENetEvent& ev);
+    void receive(std::vector<TransportEvent>& out, PeerId id, std::uint8_t channel, const _ENetPacket& packet);
 
     _ENetHost* host_;
     std::uint16_t port_ = 0;
     std::string bindAddress_;
     PeerId nextPeer_ = 1;
-    std::map<PeerId, _ENetPeer*> peers_;
+    std::unordered_map<PeerId, PeerState> peers_;
+    std::vector<PeerId> queued_;  // peers with an open run, in the order they got it
+    std::vector<std::span<const std::uint8_t>> parts_;
     std::uint32_t timeoutMin_ = 5000, timeoutMax_ = 15000;
     // The ENet packet made for the last shared Packet, reused while the same Packet is sent on.
     // Holding the Packet keeps its address from being reused by another one while it is the key.

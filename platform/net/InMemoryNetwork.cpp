@@ -167,7 +167,7 @@ void InMemoryNetwork::flush(int from) {
     wake_.notify_all();
 }
 
-void InMemoryNetwork::poll(int at, std::vector<TransportEvent>& out, int timeoutMs) {
+void InMemoryNetwork::poll(int at, std::vector<TransportEvent>& out, std::int64_t timeoutMicros) {
     std::unique_lock lock(mutex_);
     auto ready = [&] {
         auto it = endpoints_.find(at);
@@ -175,9 +175,9 @@ void InMemoryNetwork::poll(int at, std::vector<TransportEvent>& out, int timeout
         auto& inbox = it->second.inbox;
         return !inbox.empty() && inbox.begin()->first.first <= nowLocked();
     };
-    if (!virtual_ && timeoutMs > 0 && !ready()) {
+    if (!virtual_ && timeoutMicros > 0 && !ready()) {
         // Short waits so that a packet whose delay runs out during the wait is seen promptly.
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(timeoutMicros);
         while (!ready() && std::chrono::steady_clock::now() < until)
             wake_.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(1)));
     }
@@ -241,7 +241,12 @@ void InMemoryTransport::send(PeerId peer, Channel channel, Delivery delivery, co
     net_->send(id_, peer, channel, delivery, packet);
 }
 void InMemoryTransport::flush() { net_->flush(id_); }
-void InMemoryTransport::poll(std::vector<TransportEvent>& out, int timeoutMs) { net_->poll(id_, out, timeoutMs); }
+void InMemoryTransport::poll(std::vector<TransportEvent>& out, int timeoutMs) {
+    net_->poll(id_, out, std::int64_t{timeoutMs} * 1000);
+}
+void InMemoryTransport::pollMicros(std::vector<TransportEvent>& out, std::int64_t timeoutMicros) {
+    net_->poll(id_, out, timeoutMicros);
+}
 void InMemoryTransport::disconnect(PeerId peer) { net_->disconnect(id_, peer); }
 
 }  // namespace bm::net

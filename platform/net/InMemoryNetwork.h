@@ -77,7 +77,7 @@ private:
     PeerId connect(int from, const std::string& address);
     void send(int from, PeerId peer, Channel c, Delivery d, const Packet& p);
     void flush(int from);
-    void poll(int at, std::vector<TransportEvent>& out, int timeoutMs);
+    void poll(int at, std::vector<TransportEvent>& out, std::int64_t timeoutMicros);
     void disconnect(int from, PeerId peer);
     void deliver(int to, double at, TransportEvent ev);
     void closeLocked(std::uint64_t connId, int closer);
@@ -107,6 +107,7 @@ public:
     void send(PeerId peer, Channel channel, Delivery delivery, const Packet& packet) override;
     void flush() override;
     void poll(std::vector<TransportEvent>& out, int timeoutMs) override;
+    void pollMicros(std::vector<TransportEvent>& out, std::int64_t timeoutMicros) override;
     void disconnect(PeerId peer) override;
     std::string localAddress() const override { return name_; }
 

@@ -47,6 +47,9 @@ public:
     virtual void flush() = 0;
     // Waits up to timeoutMs for traffic, then appends every pending event to `out`.
     virtual void poll(std::vector<TransportEvent>& out, int timeoutMs) = 0;
+    // The same with a wait in microseconds, for a loop that must not overrun a turn shorter than
+    // a millisecond or the part of one that is left. It may return early, with no event.
+    virtual void pollMicros(std::vector<TransportEvent>& out, std::int64_t timeoutMicros) = 0;
     // Closes gracefully: what is queued for the peer goes out first. The peer reports Disconnected.
     virtual void disconnect(PeerId peer) = 0;
     // The address others reach this host at, when it listens ("" otherwise).

@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/net/PacketBatch.h"
 #include "platform/net/StreamEncoder.h"
 #include "tests/server/NetHarness.h"
 
@@ -131,6 +132,8 @@ TEST_P(ServerValidationTest, BadMessagesAreRefusedCountedAndTheRoomGoesOn) {
         {"truncated greeting", false, {Bytes(greeting.begin(), greeting.begin() + 6)}, RejectKind::Malformed, ErrorCode::MalformedMessage},
         {"oversized nickname", false, {hello(kProtocolVersion, std::string(2000, 'x'))}, RejectKind::Oversized, ErrorCode::LimitExceeded},
         {"unknown operation", true, {{200, 1, 2}}, RejectKind::Malformed, ErrorCode::MalformedMessage},
+        {"a batch, which clients never send", true, {{PacketBatch::kTag, 2, 2, 0}}, RejectKind::Malformed,
+         ErrorCode::MalformedMessage},
         {"truncated create", true, {create}, RejectKind::Malformed, ErrorCode::MalformedMessage},
         {"message over the size limit", true, {Bytes(9000, 2)}, RejectKind::Oversized, ErrorCode::LimitExceeded},
         {"flood", true, std::vector<Bytes>(1500, encodeTime(Op::TimeRequest, 1.0, 0)), RejectKind::Flood, ErrorCode::Flood},
@@ -150,7 +153,7 @@ TEST_P(ServerValidationTest, BadMessagesAreRefusedCountedAndTheRoomGoesOn) {
     std::string text = h->metrics().prometheus();
     EXPECT_NE(text.find("brakmoor_rejected_total{reason=\"flood\"} 1"), std::string::npos) << text;
     EXPECT_NE(text.find("brakmoor_rejected_total{reason=\"version\"} 1"), std::string::npos);
-    EXPECT_NE(text.find("brakmoor_rejected_total{reason=\"malformed\"} 5"), std::string::npos);
+    EXPECT_NE(text.find("brakmoor_rejected_total{reason=\"malformed\"} 6"), std::string::npos);
 }
 
 TEST_P(ServerValidationTest, ForbiddenOperationsDisconnectOnlyTheOffender) {

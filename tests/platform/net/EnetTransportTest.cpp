@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <enet/enet.h>
 
 #include <algorithm>
 #include <map>
@@ -7,6 +8,64 @@
 
 namespace bm::net {
 namespace {
+
+// A bare ENet host, to meet EnetTransport as an older client or another implementation would.
+struct RawEnet {
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;  // the one connection
+    std::uint32_t connectData = 0;
+    bool closed = false;
+    std::map<int, std::vector<Bytes>> packets;  // by channel, as they arrived
+
+    explicit RawEnet(ENetAddress* address) { host = enet_host_create(address, 4, 2, 0, 0); }
+    ~RawEnet() {
+        if (host) enet_host_destroy(host);
+    }
+    void service() {
+        ENetEvent ev;
+        while (enet_host_service(host, &ev, 0) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                peer = ev.peer;
+                connectData = ev.data;
+            } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                closed = true;
+            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                packets[ev.channelID].emplace_back(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                enet_packet_destroy(ev.packet);
+            }
+        }
+    }
+    void send(int channel, const Bytes& b, bool reliable = true) {
+        enet_peer_send(peer, static_cast<enet_uint8>(channel),
+                       enet_packet_create(b.data(), b.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0));
+        enet_host_flush(host);
+    }
+};
+
+// Pumps `a` and the raw host until `done` holds (false after about three seconds).
+template <class Done>
+bool pump(EnetTransport& a, std::vector<TransportEvent>& events, RawEnet& raw, Done done) {
+    for (int i = 0; i < 3000; ++i) {
+        if (done()) return true;
+        a.poll(events, 1);
+        raw.service();
+    }
+    return done();
+}
+
+// Messages as a reader of batches gets them: every batch split into its messages.
+std::vector<Bytes> unbatched(const std::vector<Bytes>& packets) {
+    std::vector<Bytes> out;
+    for (auto& p : packets) {
+        std::vector<std::span<const std::uint8_t>> parts;
+        if (!PacketBatch::split(p.data(), p.size(), parts)) {
+            out.push_back(p);
+            continue;
+        }
+        for (auto& part : parts) out.emplace_back(part.begin(), part.end());
+    }
+    return out;
+}
 
 TEST(EnetTransport, EachPeerGetsItsOwnBytesEvenWhenPacketsReuseMemory) {
     std::string error;
@@ -87,6 +146,120 @@ TEST(EnetTransport, OneSharedPacketReachesEveryPeer) {
         }
     }
     EXPECT_EQ(received, (std::vector<int>{1, 1, 1}));
+}
+
+TEST(EnetTransport, ATurnGoesOutInBatchesToReadersAndMessageByMessageToOthers) {
+    std::string error;
+    auto server = EnetTransport::listen("127.0.0.1", 0, 16, &error);
+    ASSERT_TRUE(server) << error;
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = server->port();
+    RawEnet older(nullptr), reader(nullptr);
+    enet_host_connect(older.host, &address, 2, 0);
+    enet_host_connect(reader.host, &address, 2, EnetTransport::kBatchesHello);
+    std::vector<TransportEvent> events;
+    std::vector<PeerId> peers;
+    for (int i = 0; i < 3000 && peers.size() < 2; ++i) {
+        events.clear();
+        server->poll(events, 1);
+        older.service();
+        reader.service();
+        for (auto& e : events)
+            if (e.type == TransportEvent::Type::Connected) peers.push_back(e.peer);
+    }
+    ASSERT_EQ(peers.size(), 2u);
+    ASSERT_TRUE(older.peer && reader.peer);
+    std::map<bool, PeerId> byBatching;
+    for (PeerId p : peers) byBatching[server->sendsBatchesTo(p)] = p;
+    ASSERT_EQ(byBatching.size(), 2u) << "one peer asked for batches, the other did not";
+
+    // One turn: calls on channel 0 (one led by the batch tag, one too long for a datagram) and
+    // keyframes and deltas interleaved on channel 1.
+    std::map<int, std::vector<Bytes>> sent;
+    auto queue = [&](Channel c, Delivery d, Bytes b) {
+        Packet p = makePacket(b);
+        for (PeerId peer : peers) server->send(peer, c, d, p);
+        sent[static_cast<int>(c)].push_back(std::move(b));
+    };
+    for (std::uint8_t i = 0; i < 40; ++i) queue(Channel::Reliable, Delivery::Reliable, {48, i, i, i});
+    queue(Channel::Reliable, Delivery::Reliable, {PacketBatch::kTag, 1, 2});
+    queue(Channel::Reliable, Delivery::Reliable, Bytes(3000, 5));
+    queue(Channel::Reliable, Delivery::Reliable, {48, 99});
+    for (std::uint8_t i = 0; i < 30; ++i)
+        queue(Channel::Stream, i % 10 == 0 ? Delivery::Reliable : Delivery::Unreliable, {12, i, 1, 2, 3});
+    server->flush();
+
+    auto count = [](RawEnet& r) { return r.packets[0].size() + r.packets[1].size(); };
+    for (int i = 0; i < 3000 && (older.packets[0].size() < sent[0].size() || older.packets[1].size() < sent[1].size() ||
+                                  unbatched(reader.packets[0]).size() < sent[0].size() ||
+                                  unbatched(reader.packets[1]).size() < sent[1].size());
+         ++i) {
+        events.clear();
+        server->poll(events, 1);
+        older.service();
+        reader.service();
+    }
+    // The older client gets every message as its own packet, the reader fewer packets that
+    // split into the same messages in the same order.
+    EXPECT_EQ(older.packets[0], sent[0]);
+    EXPECT_EQ(older.packets[1], sent[1]);
+    EXPECT_EQ(unbatched(reader.packets[0]), sent[0]);
+    EXPECT_EQ(unbatched(reader.packets[1]), sent[1]);
+    EXPECT_LT(count(reader), count(older) / 4);
+}
+
+TEST(EnetTransport, BatchesAreReadAndAMalformedOneClosesTheConnection) {
+    const std::uint8_t t = PacketBatch::kTag;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    std::vector<Case> cases = {
+        {"tag only", {t}},
+        {"zero length", {t, 1, 7, 0}},
+        {"length past the end", {t, 1, 7, 9, 1}},
+        {"length cut short", {t, 1, 7, 0x80}},
+    };
+    for (auto& c : cases) {
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = 0;
+        RawEnet server(&address);
+        ASSERT_TRUE(server.host);
+        enet_socket_get_address(server.host->socket, &address);
+        auto client = EnetTransport::client();
+        PeerId peer = client->connect("127.0.0.1:" + std::to_string(address.port));
+        std::vector<TransportEvent> events;
+        auto has = [&](TransportEvent::Type type) {
+            return std::any_of(events.begin(), events.end(), [&](auto& e) { return e.type == type && e.peer == peer; });
+        };
+        ASSERT_TRUE(pump(*client, events, server, [&] { return has(TransportEvent::Type::Connected) && server.peer; }))
+            << c.name;
+        EXPECT_EQ(server.connectData, EnetTransport::kBatchesHello);
+
+        server.send(0, {t, 2, 40, 1, 1, 41});  // a well-formed batch of two messages
+        auto received = [&] {
+            std::vector<Bytes> got;
+            for (auto& e : events)
+                if (e.type == TransportEvent::Type::Received) got.push_back(*e.data);
+            return got;
+        };
+        ASSERT_TRUE(pump(*client, events, server, [&] { return received().size() == 2; })) << c.name;
+        EXPECT_EQ(received(), (std::vector<Bytes>{{40, 1}, {41}})) << c.name;
+
+        server.send(1, c.bytes, false);
+        server.send(0, {42});  // never delivered: the connection is closed by then
+        EXPECT_TRUE(pump(*client, events, server, [&] { return has(TransportEvent::Type::Disconnected); })) << c.name;
+        for (int i = 0; i < 50; ++i) {
+            client->poll(events, 1);
+            server.service();
+        }
+        EXPECT_EQ(received().size(), 2u) << c.name;
+        // Sending to the closed peer does nothing.
+        client->send(peer, Channel::Reliable, Delivery::Reliable, makePacket({1}));
+        client->flush();
+    }
 }
 
 TEST(EnetTransport, UnusableAddressesAreRefused) {
