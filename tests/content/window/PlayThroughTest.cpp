@@ -389,5 +389,47 @@ TEST(PlayThrough, TheWholeGameInTheWindow) {
     p.screenshot("workshop-awp");
 }
 
+
+// The screens between matches at the larger phone size, in the real window.
+TEST(PlayThrough, TheScreensBetweenMatchesAtFullHd) {
+    PlayThrough p(1920, 1080, artefactsDir());
+    App& app = p.app();
+    app.LoadSceneNow(content::kMenuBuildIndex);
+    p.frames(5);
+    ASSERT_TRUE(clickObject(p, "ConsentAccept"));
+    ASSERT_TRUE(p.clickButton("Save"));
+    p.frames(5);
+    struct Screen {
+        const char* shot;
+        const char* opener;  // the menu button that opens it, or none for the menu itself
+        int buildIndex;
+        const char* shows;   // a text the screen draws
+    };
+    for (const Screen& s : {Screen{"fullhd-menu", nullptr, content::kMenuBuildIndex, "1.00 $"},
+                            Screen{"fullhd-cases", "CasesButton", content::kCaseOpeningBuildIndex, "OPEN"},
+                            Screen{"fullhd-workshop", "WorkshopButton", content::kWorkshopBuildIndex, "WEAPON WORKSHOP"}}) {
+        SCOPED_TRACE(s.shot);
+        if (s.opener) {
+            ASSERT_TRUE(clickObject(p, s.opener));
+            ASSERT_TRUE(p.until([&] { return inScene(p, s.buildIndex); }, 10));
+        }
+        p.frames(10);
+        Bitmap shot = p.screenshot(s.shot);
+        EXPECT_TRUE(p.drewContaining(s.shows)) << p.drawList().describe();
+        for (const DrawEntry& e : p.drawList()) {
+            if ((e.kind != DrawKind::Button && e.kind != DrawKind::Label) || e.clipped) continue;
+            EXPECT_TRUE(e.screenRect.x >= -1 && e.screenRect.y >= -1 && e.screenRect.xMax() <= 1921 &&
+                        e.screenRect.yMax() <= 1081)
+                << e.text << " lies outside the screen";
+        }
+        EXPECT_GT(distinctColours(shot, Rect(0, 0, 1920, 1080)), 30);
+        if (s.opener) {
+            app.LoadScene(content::kMenuBuildIndex);
+            ASSERT_TRUE(p.until([&] { return inScene(p, content::kMenuBuildIndex); }, 10));
+            closeAdvertisement(p);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace bm::test
