@@ -154,6 +154,9 @@ void RoomClient::disconnect() {
     if (state_ == ClientState::Disconnected || state_ == ClientState::Disconnecting) return;
     state_ = ClientState::Disconnecting;
     pendingReason_ = DisconnectReason::ClientRequest;
+    // The rooms of a connection being closed can no longer be joined; a list read now must not
+    // offer them.
+    roomList_.clear();
     std::lock_guard io(ioMutex_);
     flushOutgoing(now(), true);
     transport_->disconnect(peer_);

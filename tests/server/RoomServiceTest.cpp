@@ -141,6 +141,22 @@ TEST_P(RoomServiceTest, ANameSetRightAfterTheJoinRequestIsTheNameInTheRoom) {
     }));
 }
 
+// The lobby reconnects to refresh its list and reads the list at once: the rooms of the closing
+// connection must not be offered, since a join on them cannot go out.
+TEST_P(RoomServiceTest, AClosingConnectionListsNoRooms) {
+    auto& a = h->addClient("Alice");
+    auto& b = h->addClient("Bob");
+    ASSERT_TRUE(h->createRoom(a, "Listed", lobbyOptions(4)));
+    ASSERT_TRUE(h->connectToLobby(b));
+    ASSERT_TRUE(h->pumpUntil([&] { return b.roomList().size() == 1; }));
+    b.disconnect();
+    EXPECT_TRUE(b.roomList().empty());
+    EXPECT_FALSE(b.joinRoom("Listed"));
+    ASSERT_TRUE(h->pumpUntil([&] { return b.state() == ClientState::Disconnected; }));
+    ASSERT_TRUE(b.connect("v0.0.1"));
+    ASSERT_TRUE(h->pumpUntil([&] { return b.inLobby() && b.roomList().size() == 1; }));
+}
+
 TEST_P(RoomServiceTest, FailuresCarryTheirReason) {
     auto& a = h->addClient("Alice");
     auto& b = h->addClient("Bob");

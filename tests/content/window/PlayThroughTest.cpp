@@ -88,17 +88,7 @@ void joinBotsRoom(PlayThrough& p, const std::string& shotPrefix) {
                          std::abs(join->screenRect.center().y - label->screenRect.center().y))
             join = b;
     ASSERT_NE(join, nullptr);
-    const Vector2 joinAt = join->screenRect.center();
-    app.input().click(joinAt);
-    int clicks = 1;
-    p.until([&] { return app.sceneName() != match::kLobbyScene; }, 3);
-    // A lobby just loaded refreshes its connection; a click in that moment can go unheard, and a
-    // player clicks again.
-    while (app.sceneName() == match::kLobbyScene && clicks < 4) {
-        app.input().click(joinAt);
-        ++clicks;
-        p.until([&] { return app.sceneName() != match::kLobbyScene; }, 3);
-    }
+    app.input().click(join->screenRect.center());
 
     ASSERT_TRUE(p.until([&] {
         GameObject* red = app.Find(content::kTeamRedButton);
