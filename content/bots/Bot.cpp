@@ -102,19 +102,22 @@ bool Bot::clickButton(std::string_view text) {
     return true;
 }
 
-bool Bot::clickJoinOf(const std::string& roomName) {
-    if (cooldown_ > 0 || roomName.empty()) return false;
-    const DrawList& list = app_.gui().drawList();
-    const DrawEntry* label = list.find(DrawKind::Label, roomName);
-    if (!label) return false;
-    // The row's button is the "Join Room" closest in height to the room's name.
+const DrawEntry* joinButtonOf(const DrawList& list, const std::string& roomName) {
+    const DrawEntry* label = roomName.empty() ? nullptr : list.find(DrawKind::Label, roomName);
+    if (!label) return nullptr;
     const DrawEntry* best = nullptr;
     for (const DrawEntry* b : list.findAll(DrawKind::Button, "Join Room"))
         if (!best || std::abs(b->screenRect.center().y - label->screenRect.center().y) <
                          std::abs(best->screenRect.center().y - label->screenRect.center().y))
             best = b;
-    if (!best) return false;
-    app_.input().click(best->screenRect.center());
+    return best;
+}
+
+bool Bot::clickJoinOf(const std::string& roomName) {
+    if (cooldown_ > 0) return false;
+    const DrawEntry* join = joinButtonOf(app_.gui().drawList(), roomName);
+    if (!join) return false;
+    app_.input().click(join->screenRect.center());
     cooldown_ = kClickGap;
     ++stats_.clicks;
     return true;

@@ -20,6 +20,8 @@
 
 namespace bm {
 class App;
+class DrawList;
+struct DrawEntry;
 class GameObject;
 class Canvas;
 }
@@ -36,6 +38,10 @@ struct BotOptions {
     std::uint64_t seed = 1;     // the bot's own choices (waypoints, switch times)
     bool passive = false;       // picks a team, then stands still and never fires: a practice target
 };
+
+// The lobby's "Join Room" button of the room row named `roomName` (the one closest in height to
+// the room's name), as drawn last frame; null when that room is not listed.
+const DrawEntry* joinButtonOf(const DrawList& list, const std::string& roomName);
 
 class Bot {
 public:

@@ -30,6 +30,7 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "tests/content/ContentTestApp.h"
 #include "tests/fixtures/TestApp.h"
 #include "weapons/Bullet.h"
 #include "weapons/WeaponItem.h"
@@ -39,14 +40,8 @@
 namespace bm::content {
 namespace {
 
-class ContentScenes : public ::testing::Test {
+class ContentScenes : public ContentTestApp {
 protected:
-    test::TempDir dir;
-    App app{test::testOptions(dir.path())};
-    void SetUp() override {
-        installPhysics(app);
-        registerContent(app);
-    }
     GameObject* findAny(const std::string& name) {
         GameObject* found = nullptr;
         app.forEachObject([&](GameObject& g) {

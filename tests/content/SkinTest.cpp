@@ -18,6 +18,7 @@
 #include "platform/store/SecureStore.h"
 #include "profile/SkinTable.h"
 #include "profile/skindeneme1.h"
+#include "tests/content/ContentTestApp.h"
 #include "tests/fixtures/TestApp.h"
 #include "weapons/WeaponManager.h"
 #include "weapons/WeaponScript.h"
@@ -27,14 +28,8 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-class Skins : public ::testing::Test {
+class Skins : public ContentTestApp {
 protected:
-    test::TempDir dir;
-    App app{test::testOptions(dir.path())};
-    void SetUp() override {
-        installPhysics(app);
-        registerContent(app);
-    }
     GameObject* spawnPlayer() {
         app.LoadSceneNow(builtInMaps().front().name);
         GameObject* p = app.InstantiateTemplate(kPlayerTeam1, Vector3(0, 1.1f, 0));

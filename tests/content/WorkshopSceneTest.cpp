@@ -24,6 +24,7 @@
 #include "profile/PendingBonuses.h"
 #include "profile/ProfileKeys.h"
 #include "profile/unlockweapon.h"
+#include "tests/content/ContentTestApp.h"
 #include "tests/fixtures/TestApp.h"
 #include "weapons/WeaponItem.h"
 
@@ -32,15 +33,11 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-class Workshop : public ::testing::Test {
+class Workshop : public ContentTestApp {
 protected:
-    test::TempDir dir;
-    App app{test::testOptions(dir.path())};
-
     void SetUp() override {
-        installPhysics(app);
-        registerContent(app);
-        app.scenes().add(0, "Menu", [](App&) {});
+        ContentTestApp::SetUp();
+        app.scenes().add(0, "Menu", [](App&) {});  // the back button's target, built empty
     }
     SecureStore& store() { return app.secureStore(); }
     void open() {

@@ -80,13 +80,7 @@ void joinBotsRoom(PlayThrough& p, const std::string& shotPrefix) {
     ASSERT_TRUE(p.until([&] { return p.drew(DrawKind::Label, roomName); }, 30))
         << "the lobby never listed " << roomName << "\n" << p.drawList().describe();
     Bitmap lobby = p.screenshot(shotPrefix + "lobby");
-    // The room row's "Join Room" button: the one closest in height to the room's name.
-    const DrawEntry* label = p.drawList().find(DrawKind::Label, roomName);
-    const DrawEntry* join = nullptr;
-    for (const DrawEntry* b : p.drawList().findAll(DrawKind::Button, "Join Room"))
-        if (!join || std::abs(b->screenRect.center().y - label->screenRect.center().y) <
-                         std::abs(join->screenRect.center().y - label->screenRect.center().y))
-            join = b;
+    const DrawEntry* join = content::joinButtonOf(p.drawList(), roomName);
     ASSERT_NE(join, nullptr);
     app.input().click(join->screenRect.center());
 
