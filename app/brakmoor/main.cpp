@@ -1,6 +1,7 @@
 // brakmoor: the game's command line.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +18,20 @@
 #include "platform/render/ScreenCapture.h"
 
 namespace {
+
+// SIGINT, SIGTERM and SIGHUP end the game the way its own quit does: the frame loop stops after
+// the frame in progress and the App flushes the stores as it closes. The handler only sets a flag.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void onStopSignal(int signal) { gStopSignal = signal; }
+
+void installStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a paced sleep ends at once
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
 
 struct PlayOptions {
     bool headless = false;
@@ -72,11 +87,12 @@ int play(const PlayOptions& o) {
     const auto step = std::chrono::duration<double>(o.dt);
     // A window paces itself in real time; headless runs as fast as it can unless asked.
     const bool paced = o.realtime || (!o.headless && o.screenshot.empty());
-    for (int i = 0; (o.frames == 0 || i < o.frames) && !app.quitRequested(); ++i) {
+    for (int i = 0; (o.frames == 0 || i < o.frames) && !app.quitRequested() && !gStopSignal; ++i) {
         auto began = std::chrono::steady_clock::now();
         app.frame(static_cast<float>(o.dt));
-        if (paced) std::this_thread::sleep_until(began + step);
+        if (paced && !gStopSignal) std::this_thread::sleep_until(began + step);
     }
+    if (gStopSignal) std::cout << "brakmoor: signal " << gStopSignal << " received; saving and closing\n";
     std::cout << "brakmoor: stopped after " << app.time().frameCount << " frames, " << app.time().time << " game seconds\n";
     if (!o.screenshot.empty()) {
         if (!bm::ScreenCapture::CaptureScreenshot(app, o.screenshot)) {
@@ -120,6 +136,7 @@ int main(int argc, char** argv) {
         cli.exit(e);
         return 2;
     }
+    installStopSignals();
     if (*playCmd) {
         if (!po.screenshot.empty() && po.frames == 0) {
             std::cerr << "brakmoor: --screenshot needs --frames N\n";

@@ -91,8 +91,8 @@ CheatDetector& App::cheatDetector() {
 }
 
 void App::flushStores() {
-    if (plain_) plain_->Save();
-    if (secure_) secure_->Save();
+    // Both stores share one database: one flush writes the changes of both in one transaction.
+    if (database_) database_->flush();
 }
 
 // --- frame loop ---
@@ -163,8 +163,10 @@ void App::frame(float dt) {
     // 7. GUI
     guiPasses();
 
-    // 8. end of frame
+    // 8. end of frame. What this frame changed in the stores is committed before it is
+    // presented, so nothing the player sees can be lost by a crash after it.
     routines_.runEndOfFrame();
+    if (database_ && database_->hasPendingChanges() && !database_->inTransaction()) flushStores();
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->endFrame(*this);
 
     // 9. destructions and scene loads

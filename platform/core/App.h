@@ -14,7 +14,8 @@
 //   6. the systems render the 3D view
 //   7. the GUI passes (layout, then repaint with input): OnGUI of every component, components
 //      with a higher GUI depth first, so the lowest depth ends on top
-//   8. routines waiting for the end of the frame; the systems present the frame
+//   8. routines waiting for the end of the frame; what the frame changed in the stores is
+//      committed; the systems present the frame
 //   9. destructions and scene loads that were requested take effect
 // The frame time is clamped to maximumDeltaTime and scaled by timeScale.
 #include <cstdint>
@@ -85,7 +86,7 @@ public:
     PlainStore& plainStore();
     SecureStore& secureStore();
     CheatDetector& cheatDetector();
-    // Flushes both stores (done when the App quits).
+    // Flushes both stores (done at the end of every frame that changed them, and when the App quits).
     void flushStores();
 
     // Per-App state for what the game keeps in "static" fields: one T per App, made on first use.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/App.h"
+#include "platform/store/PreferenceDatabase.h"
 #include "platform/store/SecureStore.h"
 
 namespace bm {
@@ -101,13 +102,15 @@ bool LocalRewardTimers::claimDailyPrize() {
     if (!dailyCanClaim()) return false;
     int day = availableDay();
     WallTime now = clock_();
+    // The stamp and the payout of the listeners are one transaction: a crash leaves both or neither.
+    PreferenceDatabase::Transaction claim(app_.secureStore().database());
     lastDaily_ = now;
     lastReward_ = day;
     app_.secureStore().SetInt(kLastReward, day);
     writeTime(kLastRewardTime, now);
-    save();
     dailyWasClaimable_ = false;
     onDailyClaimPrize.emit(day);
+    save();
     return true;
 }
 
@@ -126,11 +129,12 @@ RewardTimers::Duration LocalRewardTimers::timedTimeLeft() {
 bool LocalRewardTimers::claimTimedPrize(int index) {
     if (index < 0 || index >= static_cast<int>(options_.timedRewards.size()) || !timedCanClaim()) return false;
     WallTime now = clock_();
+    PreferenceDatabase::Transaction claim(app_.secureStore().database());
     lastTimed_ = now;
     writeTime(kTimedRewardsTime, now);
-    save();
     timedWasClaimable_ = false;
     onTimedClaimPrize.emit(index);
+    save();
     return true;
 }
 

@@ -302,12 +302,15 @@ const PrefRecord* PreferenceDatabase::find(PrefTable table, const std::string& k
 }
 
 void PreferenceDatabase::put(PrefTable table, const std::string& key, PrefRecord record) {
-    rows_[index(table)][key] = std::move(record);
+    auto& rows = rows_[index(table)];
+    if (auto it = rows.find(key); it != rows.end() && it->second.type == record.type && it->second.value == record.value)
+        return;  // nothing changes: no flush needed
+    rows[key] = std::move(record);
     dirty_[index(table)].insert(key);
 }
 
 void PreferenceDatabase::erase(PrefTable table, const std::string& key) {
-    rows_[index(table)].erase(key);
+    if (rows_[index(table)].erase(key) == 0) return;  // not stored, not pending: nothing to delete
     dirty_[index(table)].insert(key);
 }
 
@@ -329,9 +332,20 @@ bool PreferenceDatabase::hasPendingChanges() const {
     return clearPending_ || !dirty_[0].empty() || !dirty_[1].empty();
 }
 
+bool PreferenceDatabase::hasPendingChanges(PrefTable table) const {
+    return clearPending_ || !dirty_[index(table)].empty();
+}
+
 bool PreferenceDatabase::flush() {
+    if (transactionDepth_ > 0) {
+        flushRequested_ = true;
+        return true;
+    }
+    flushRequested_ = false;
     if (!db_) return false;  // memory only: nothing can be made durable (logged at open)
     if (!hasPendingChanges()) return true;
+    if (beforeFlush_) beforeFlush_();
+    if (commitObserver_) commitObserver_();
 
     std::string error;
     auto step = [&](sqlite3_stmt* stmt) {
@@ -390,6 +404,7 @@ bool PreferenceDatabase::flush() {
     }
     for (auto& dirty : dirty_) dirty.clear();
     clearPending_ = false;
+    if (afterFlush_) afterFlush_();
     return true;
 }
 

@@ -13,8 +13,14 @@
 // Flush and durability: every write goes to an in-memory copy; flush() writes all changes since
 // the last flush in ONE transaction. The database runs in WAL mode with synchronous=FULL, so a
 // value is durable (also across power loss) once flush() has returned true, and a crash or kill at
-// any moment leaves the state of one flush or the next, never a torn mix. Nothing is flushed by
-// the destructor: the App flushes on quit, and writes never flushed are lost.
+// any moment leaves the state of one flush or the next, never a torn mix. The App flushes at the
+// end of every frame that changed something, before the frame is presented, so whatever a frame
+// shows is on disk before the player sees it. A write that equals the stored value changes
+// nothing and costs no flush. Nothing is flushed by the destructor.
+//
+// Actions that write in several steps (a reward claim and its payout, raised as an event in
+// between) hold a Transaction: flushes asked for while one is open are put off until the
+// outermost one ends, so the whole action lands in one SQLite transaction.
 //
 // A file that is not a database, fails its integrity check or has a foreign schema is renamed
 // aside to "profile.db.broken-<unix time>" (its "-wal" file with it), an error is logged and a
@@ -26,6 +32,7 @@
 // state. A process must not carry an open database across fork().
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -83,9 +90,37 @@ public:
     std::vector<std::string> keys(PrefTable table) const;
 
     // Writes every change since the last flush in one transaction. On failure the changes stay
-    // pending (a later flush retries them), an error is logged and false is returned.
+    // pending (a later flush retries them), an error is logged and false is returned. Inside a
+    // Transaction it only notes the request and returns true.
     bool flush();
     bool hasPendingChanges() const;
+    bool hasPendingChanges(PrefTable table) const;
+
+    // Groups the writes of one action into one flush (see the header comment).
+    class Transaction {
+    public:
+        explicit Transaction(PreferenceDatabase& db) : db_(db) { ++db_.transactionDepth_; }
+        ~Transaction() {
+            if (--db_.transactionDepth_ == 0 && db_.flushRequested_) db_.flush();
+        }
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+    private:
+        PreferenceDatabase& db_;
+    };
+    bool inTransaction() const { return transactionDepth_ > 0; }
+    // Told just before a transaction starts, with every row as it is about to be written (tools
+    // and the crash test watch what each commit holds).
+    void setCommitObserver(std::function<void()> observer) { commitObserver_ = std::move(observer); }
+
+    // Called by flush() when it is about to write: `before` may still put rows (they join the same
+    // transaction); `after` runs once the transaction has committed. The tamper-resistant store
+    // keeps its manifest with these.
+    void setFlushHooks(std::function<void()> before, std::function<void()> after) {
+        beforeFlush_ = std::move(before);
+        afterFlush_ = std::move(after);
+    }
 
 private:
     enum class OpenResult { Ok, Broken, Unavailable };
@@ -107,6 +142,11 @@ private:
     std::unordered_map<std::string, PrefRecord> rows_[2];
     std::unordered_set<std::string> dirty_[2];
     bool clearPending_ = false;
+    int transactionDepth_ = 0;
+    bool flushRequested_ = false;
+    std::function<void()> beforeFlush_;
+    std::function<void()> afterFlush_;
+    std::function<void()> commitObserver_;
 
     std::vector<sqlite3_stmt*> statements_;
     sqlite3_stmt* upsert_[2] = {nullptr, nullptr};

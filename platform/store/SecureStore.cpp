@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <new>
+#include <algorithm>
 #include <variant>
 
 #include "platform/core/Log.h"
@@ -57,6 +58,43 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
+constexpr char kManifestLabel[] = "brakmoor.manifest.v1";
+constexpr char kGenerationLabel[] = "brakmoor.generation.v1";
+// Bounds for reading a manifest back: far above any real profile, far below a memory problem.
+constexpr std::uint32_t kMaxManifestEntries = 1u << 20;
+
+PrefBytes labelBytes(const char* label) { return PrefBytes(label, label + std::strlen(label) + 1); }
+
+void append64(PrefBytes& out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+void append32(PrefBytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// Reads little-endian numbers and byte runs from a buffer, refusing to run past its end.
+struct Reader {
+    const PrefBytes& bytes;
+    std::size_t at = 0;
+    bool take(std::size_t n) {
+        if (bytes.size() - at < n) return false;
+        at += n;
+        return true;
+    }
+    bool read64(std::uint64_t& v) {
+        if (!take(8)) return false;
+        v = 0;
+        for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(bytes[at - 8 + i]) << (8 * i);
+        return true;
+    }
+    bool read32(std::uint32_t& v) {
+        if (!take(4)) return false;
+        v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(bytes[at - 4 + i]) << (8 * i);
+        return true;
+    }
+};
+
 void syncDirectory(const fs::path& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -73,9 +111,213 @@ SecureStore::SecureStore(PreferenceDatabase& database, SecureStoreOptions option
     if (!key_) throw std::bad_alloc();
     loadDeviceKey(options);
     if (options.deviceKey) sodium_memzero(options.deviceKey->data(), options.deviceKey->size());
+    loadManifest();
+    db_.setFlushHooks([this] { beforeFlush(); }, [this] { afterFlush(); });
 }
 
-SecureStore::~SecureStore() { sodium_free(key_); }
+SecureStore::~SecureStore() {
+    db_.setFlushHooks({}, {});
+    sodium_free(key_);
+}
+
+Subscription SecureStore::subscribeAlteration(AlterationHandler handler) {
+    Subscription subscription = onAlteration.subscribe(handler);
+    if (profileAltered_) handler(kManifestKey);
+    return subscription;
+}
+
+// ---- sealing ----
+
+PrefBytes SecureStore::seal(const unsigned char* data, std::size_t size, const PrefBytes& ad) const {
+    PrefBytes sealed(kNonceBytes + size + kTagBytes);
+    randombytes_buf(sealed.data(), kNonceBytes);
+    unsigned long long sealedSize = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + kNonceBytes, &sealedSize, data, size, ad.data(),
+                                               ad.size(), nullptr, sealed.data(), key_);
+    return sealed;
+}
+
+std::optional<PrefBytes> SecureStore::unseal(const PrefBytes& sealed, const PrefBytes& ad) const {
+    if (sealed.size() < kNonceBytes + kTagBytes) return std::nullopt;
+    PrefBytes plain(sealed.size() - kNonceBytes - kTagBytes);
+    unsigned long long plainSize = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &plainSize, nullptr, sealed.data() + kNonceBytes,
+                                                   sealed.size() - kNonceBytes, ad.data(), ad.size(), sealed.data(),
+                                                   key_) != 0)
+        return std::nullopt;
+    plain.resize(static_cast<std::size_t>(plainSize));
+    return plain;
+}
+
+// ---- the manifest ----
+
+SecureStore::Digest SecureStore::digestOf(const PrefRecord& record) {
+    Digest digest{};
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, digest.size());
+    auto type = encode32(static_cast<std::uint32_t>(record.type));
+    crypto_generichash_update(&state, type.data(), type.size());
+    if (const auto* blob = std::get_if<PrefBytes>(&record.value)) {
+        crypto_generichash_update(&state, blob->data(), blob->size());
+    } else {
+        // Not a sealed row at all (edited by hand): a digest no sealed row can have.
+        const unsigned char marker[2] = {0xff, static_cast<unsigned char>(record.value.index())};
+        crypto_generichash_update(&state, marker, sizeof marker);
+    }
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    return digest;
+}
+
+void SecureStore::trustCurrentRows() {
+    manifest_.clear();
+    for (const std::string& key : db_.keys(PrefTable::Secure))
+        if (key != kManifestKey) manifest_[key] = digestOf(*db_.find(PrefTable::Secure, key));
+    manifestChanged_ = true;
+}
+
+void SecureStore::profileAlert(const std::string& why) {
+    db_.log().warning("Secure store: " + why);
+    profileAltered_ = true;
+    alerted_.insert(kManifestKey);
+    onAlteration.emit(kManifestKey);
+}
+
+std::optional<std::uint64_t> SecureStore::readGenerationFile(bool& present) {
+    present = false;
+    if (!db_.persistent()) return std::nullopt;
+    const fs::path path = db_.directory() / kGenerationFile;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return std::nullopt;
+    present = true;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    PrefBytes bytes(256);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    auto plain = unseal(bytes, labelBytes(kGenerationLabel));
+    if (!plain || plain->size() != 8) return std::nullopt;
+    Reader reader{*plain};
+    std::uint64_t generation = 0;
+    reader.read64(generation);
+    return generation;
+}
+
+bool SecureStore::writeGenerationFile(std::uint64_t generation) {
+    PrefBytes plain;
+    append64(plain, generation);
+    PrefBytes sealed = seal(plain.data(), plain.size(), labelBytes(kGenerationLabel));
+    const fs::path path = db_.directory() / kGenerationFile;
+    fs::path temp = path;
+    temp += ".tmp-" + std::to_string(static_cast<long long>(::getpid()));
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool written = out >= 0 && writeAll(out, sealed.data(), sealed.size()) && ::fsync(out) == 0;
+    int writeErrno = errno;
+    if (out >= 0) ::close(out);
+    // rename() replaces the old file in one step, so a kill leaves the old or the new number.
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        if (written) writeErrno = errno;
+        ::unlink(temp.c_str());
+        db_.log().error("Secure store: cannot write " + path.string() + " (" + std::strerror(writeErrno) + ")");
+        return false;
+    }
+    syncDirectory(db_.directory());
+    return true;
+}
+
+void SecureStore::loadManifest() {
+    bool filePresent = false;
+    std::optional<std::uint64_t> fileGeneration = readGenerationFile(filePresent);
+    generationFilePresent_ = filePresent;
+    fileGeneration_ = fileGeneration.value_or(0);
+    if (filePresent && !fileGeneration)
+        profileAlert(std::string("the generation record ") + kGenerationFile + " was altered");
+
+    const PrefRecord* row = db_.find(PrefTable::Secure, kManifestKey);
+    if (!row) {
+        if (fileGeneration_ > 0) profileAlert("the manifest of the profile was deleted");
+        trustCurrentRows();
+        return;
+    }
+    std::optional<PrefBytes> plain;
+    if (const auto* sealed = std::get_if<PrefBytes>(&row->value)) plain = unseal(*sealed, labelBytes(kManifestLabel));
+    std::unordered_map<std::string, Digest> entries;
+    std::uint64_t generation = 0;
+    bool readable = plain.has_value();
+    if (readable) {
+        Reader reader{*plain};
+        std::uint32_t count = 0;
+        readable = reader.read64(generation) && reader.read32(count) && count <= kMaxManifestEntries;
+        for (std::uint32_t i = 0; readable && i < count; ++i) {
+            std::uint32_t length = 0;
+            readable = reader.read32(length) && reader.take(length);
+            if (!readable) break;
+            std::string key(plain->begin() + static_cast<std::ptrdiff_t>(reader.at - length),
+                            plain->begin() + static_cast<std::ptrdiff_t>(reader.at));
+            readable = reader.take(Digest{}.size());
+            if (!readable) break;
+            Digest digest;
+            std::memcpy(digest.data(), plain->data() + reader.at - digest.size(), digest.size());
+            entries[std::move(key)] = digest;
+        }
+        readable = readable && reader.at == plain->size();
+    }
+    if (!readable) {
+        profileAlert("the manifest of the profile was altered");
+        trustCurrentRows();
+        return;
+    }
+    manifest_ = std::move(entries);
+    generation_ = generation;
+    if (!filePresent && db_.persistent()) {
+        profileAlert(std::string("the generation record ") + kGenerationFile + " is missing");
+        manifestChanged_ = true;
+    } else if (fileGeneration_ > generation_) {
+        profileAlert("the profile database is older than the last one saved (generation " + std::to_string(generation_) +
+                     " of " + std::to_string(fileGeneration_) + "): an older copy was put back");
+        manifestChanged_ = true;  // the next save moves on past the newer generation
+    }
+}
+
+void SecureStore::beforeFlush() {
+    if (!manifestChanged_ && db_.find(PrefTable::Secure, kManifestKey)) return;
+    // The generation file must exist before the first manifest does, so that a kill between the
+    // two can never look like a deleted generation record.
+    if (!generationFilePresent_ && writeGenerationFile(fileGeneration_)) generationFilePresent_ = true;
+    std::vector<std::pair<const std::string*, const Digest*>> entries;
+    entries.reserve(manifest_.size());
+    for (const auto& [key, digest] : manifest_) entries.emplace_back(&key, &digest);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    pendingGeneration_ = std::max(generation_, fileGeneration_) + 1;
+    PrefBytes plain;
+    append64(plain, pendingGeneration_);
+    append32(plain, static_cast<std::uint32_t>(entries.size()));
+    for (const auto& [key, digest] : entries) {
+        append32(plain, static_cast<std::uint32_t>(key->size()));
+        plain.insert(plain.end(), key->begin(), key->end());
+        plain.insert(plain.end(), digest->begin(), digest->end());
+    }
+    PrefBytes sealed = seal(plain.data(), plain.size(), labelBytes(kManifestLabel));
+    db_.put(PrefTable::Secure, kManifestKey, {static_cast<std::int32_t>(PrefType::Text), std::move(sealed)});
+    writingManifest_ = true;
+}
+
+void SecureStore::afterFlush() {
+    if (!writingManifest_) return;
+    writingManifest_ = false;
+    manifestChanged_ = false;
+    generation_ = pendingGeneration_;
+    if (writeGenerationFile(generation_)) {
+        fileGeneration_ = generation_;
+        generationFilePresent_ = true;
+    }
+}
 
 std::optional<DeviceKey> SecureStore::parseDeviceKey(std::string_view hex) {
     DeviceKey key{};
@@ -186,14 +428,22 @@ bool SecureStore::readOrCreateKeyFile() {
 }
 
 void SecureStore::put(const std::string& key, PrefType type, const unsigned char* data, std::size_t size) {
-    PrefBytes sealed(kNonceBytes + size + kTagBytes);
-    randombytes_buf(sealed.data(), kNonceBytes);
     PrefBytes ad = associatedData(static_cast<std::int32_t>(type), key);
-    unsigned long long sealedSize = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + kNonceBytes, &sealedSize, data, size, ad.data(),
-                                               ad.size(), nullptr, sealed.data(), key_);
+    // Writing the value a sound row already holds changes nothing (and costs no flush).
+    const PrefRecord* old = db_.find(PrefTable::Secure, key);
+    auto listed = manifest_.find(key);
+    if (old && old->type == static_cast<std::int32_t>(type) && listed != manifest_.end() &&
+        listed->second == digestOf(*old)) {
+        if (const auto* blob = std::get_if<PrefBytes>(&old->value)) {
+            auto plain = unseal(*blob, ad);
+            if (plain && plain->size() == size && (size == 0 || std::memcmp(plain->data(), data, size) == 0)) return;
+        }
+    }
+    PrefRecord record{static_cast<std::int32_t>(type), seal(data, size, ad)};
+    manifest_[key] = digestOf(record);
+    manifestChanged_ = true;
     alerted_.erase(key);
-    db_.put(PrefTable::Secure, key, {static_cast<std::int32_t>(type), std::move(sealed)});
+    db_.put(PrefTable::Secure, key, std::move(record));
 }
 
 std::optional<PrefBytes> SecureStore::open(const std::string& key, const PrefRecord& record,
@@ -221,6 +471,13 @@ std::optional<PrefBytes> SecureStore::open(const std::string& key, const PrefRec
         alert(key);
         return std::nullopt;
     }
+    // A sound seal is not enough: the row must be the one the manifest names (not an older row of
+    // the same key put back, nor a row the manifest does not know).
+    auto listed = manifest_.find(key);
+    if (listed == manifest_.end() || listed->second != digestOf(record)) {
+        alert(key);
+        return std::nullopt;
+    }
     // A sound value of another type is an ordinary miss, not an alteration.
     if (wanted && type != static_cast<std::int32_t>(*wanted)) return std::nullopt;
     return plain;
@@ -228,19 +485,19 @@ std::optional<PrefBytes> SecureStore::open(const std::string& key, const PrefRec
 
 void SecureStore::alert(const std::string& key) {
     if (!alerted_.insert(key).second) return;
-    db_.log().warning("Secure store: the stored value of '" + key + "' was altered; it reads as its default");
+    db_.log().warning("Secure store: the stored value of '" + key + "' was altered, deleted or rolled back; it reads as its default");
     onAlteration.emit(key);
 }
 
 std::int32_t SecureStore::GetInt(const std::string& key, std::int32_t defaultValue) {
-    const PrefRecord* record = db_.find(PrefTable::Secure, key);
+    const PrefRecord* record = find(key);
     if (!record) return defaultValue;
     auto plain = open(key, *record, PrefType::Int);
     return plain ? static_cast<std::int32_t>(decode32(*plain)) : defaultValue;
 }
 
 float SecureStore::GetFloat(const std::string& key, float defaultValue) {
-    const PrefRecord* record = db_.find(PrefTable::Secure, key);
+    const PrefRecord* record = find(key);
     if (!record) return defaultValue;
     auto plain = open(key, *record, PrefType::Float);
     if (!plain) return defaultValue;
@@ -251,7 +508,7 @@ float SecureStore::GetFloat(const std::string& key, float defaultValue) {
 }
 
 std::string SecureStore::GetString(const std::string& key, const std::string& defaultValue) {
-    const PrefRecord* record = db_.find(PrefTable::Secure, key);
+    const PrefRecord* record = find(key);
     if (!record) return defaultValue;
     auto plain = open(key, *record, PrefType::Text);
     return plain ? std::string(plain->begin(), plain->end()) : defaultValue;
@@ -273,18 +530,33 @@ void SecureStore::SetString(const std::string& key, const std::string& value) {
     put(key, PrefType::Text, reinterpret_cast<const unsigned char*>(value.data()), value.size());
 }
 
-bool SecureStore::HasKey(const std::string& key) {
+const PrefRecord* SecureStore::find(const std::string& key) {
+    if (key == kManifestKey) return nullptr;  // not a value
     const PrefRecord* record = db_.find(PrefTable::Secure, key);
-    return record && open(key, *record, std::nullopt).has_value();
+    // A key of the manifest without its row was deleted behind the game's back.
+    if (!record && manifest_.count(key)) alert(key);
+    return record;
+}
+
+bool SecureStore::HasKey(const std::string& key) {
+    const PrefRecord* record = find(key);
+    bool sound = record && open(key, *record, std::nullopt).has_value();
+    // A key the manifest lists stays present even when its row was deleted or altered, so a
+    // create-if-missing does not hand its first value out again.
+    return sound || manifest_.count(key) > 0;
 }
 
 void SecureStore::DeleteKey(const std::string& key) {
+    if (key == kManifestKey) return;
     alerted_.erase(key);
+    if (manifest_.erase(key) > 0) manifestChanged_ = true;
     db_.erase(PrefTable::Secure, key);
 }
 
 void SecureStore::DeleteAll() {
     alerted_.clear();
+    manifest_.clear();
+    manifestChanged_ = true;
     db_.clearAll();
     db_.flush();
 }

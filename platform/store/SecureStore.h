@@ -8,6 +8,22 @@
 // A key whose value fails to open also counts as missing for HasKey, so a forged row cannot pass
 // a presence test.
 //
+// Deletion and rollback: beside the values the table keeps a sealed manifest (row "#manifest"):
+// a generation number and, for every secure key, a digest of its sealed row. Every flush that
+// changed a secure value writes a new manifest with the next generation in the same transaction,
+// and after the commit the generation is also written, sealed, to "profile.generation" beside the
+// device key. At open:
+//   - a manifest key whose row is gone (deleted with sqlite3) or whose row is not the one the
+//     manifest names (an older sealed row put back) reads as its default and raises the alert
+//     for that key when read; it still counts as present for HasKey, so a create-if-missing
+//     cannot hand the deleted value out again;
+//   - a row the manifest does not list is a forgery or a leftover: default, alert, not present;
+//   - a manifest older than the generation file (an older copy of the database put back), a
+//     manifest that fails to open, or a missing manifest or generation file where the other
+//     exists raise the alert for "#manifest". Such a whole-profile alert is raised at once to
+//     every handler that subscribes later in the run, since the screens subscribe after the open.
+// What this does not catch is in platform/store/README.md.
+//
 // The device key is, in this order: SecureStoreOptions::deviceKey, the environment variable
 // BM_DEVICE_KEY (64 hex digits), or the 32-byte file "device.key" in the profile directory, made
 // with mode 0600 on first run. It is never logged.
@@ -20,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/Signal.h"
@@ -41,6 +58,8 @@ public:
     using AlterationHandler = std::function<void(const std::string& key)>;
 
     static constexpr const char* kDeviceKeyFile = "device.key";
+    static constexpr const char* kGenerationFile = "profile.generation";
+    static constexpr const char* kManifestKey = "#manifest";
     static constexpr const char* kDeviceKeyVariable = "BM_DEVICE_KEY";
 
     explicit SecureStore(PreferenceDatabase& database, SecureStoreOptions options = {});
@@ -66,11 +85,13 @@ public:
     // Writes every pending change of the profile database; false when it could not be made durable.
     bool Save();
 
-    // Raised with the key name when a stored value fails to open.
+    // Raised with the key name when a stored value fails to open, was deleted or rolled back.
     Signal<const std::string&> onAlteration;
-    [[nodiscard]] Subscription subscribeAlteration(AlterationHandler handler) {
-        return onAlteration.subscribe(std::move(handler));
-    }
+    [[nodiscard]] Subscription subscribeAlteration(AlterationHandler handler);
+
+    PreferenceDatabase& database() { return db_; }
+    // The generation of the last manifest written or read (0 before the first).
+    std::uint64_t generation() const { return generation_; }
 
     // 64 hex digits to a key; nothing for any other text.
     static std::optional<DeviceKey> parseDeviceKey(std::string_view hex);
@@ -83,10 +104,35 @@ private:
     // another type than `wanted` (no alert). Without `wanted` any sound type is accepted.
     std::optional<PrefBytes> open(const std::string& key, const PrefRecord& record, std::optional<PrefType> wanted);
     void alert(const std::string& key);
+    // The row of `key`, raising the alert when the manifest lists a key whose row is gone.
+    const PrefRecord* find(const std::string& key);
+    // Whole-profile alert: logged, raised now and replayed to later subscribers.
+    void profileAlert(const std::string& why);
+
+    using Digest = std::array<unsigned char, 16>;
+    static Digest digestOf(const PrefRecord& record);
+    void loadManifest();
+    void trustCurrentRows();
+    std::optional<std::uint64_t> readGenerationFile(bool& present);
+    bool writeGenerationFile(std::uint64_t generation);
+    void beforeFlush();
+    void afterFlush();
+    PrefBytes seal(const unsigned char* data, std::size_t size, const PrefBytes& ad) const;
+    std::optional<PrefBytes> unseal(const PrefBytes& sealed, const PrefBytes& ad) const;
 
     PreferenceDatabase& db_;
     unsigned char* key_ = nullptr;  // libsodium guarded memory, wiped on destruction
     std::unordered_set<std::string> alerted_;
+
+    // The manifest: which secure keys exist and which sealed row each one must hold.
+    std::unordered_map<std::string, Digest> manifest_;
+    bool manifestChanged_ = false;
+    bool writingManifest_ = false;
+    std::uint64_t generation_ = 0;      // of the manifest in the database
+    std::uint64_t pendingGeneration_ = 0;
+    std::uint64_t fileGeneration_ = 0;  // of "profile.generation"
+    bool generationFilePresent_ = false;
+    bool profileAltered_ = false;
 };
 
 }  // namespace bm

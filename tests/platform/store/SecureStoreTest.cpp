@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -163,7 +164,9 @@ TEST_F(SecureStoreTest, DeleteAllEmptiesBothStoresForGood) {
     EXPECT_FALSE(plain().HasKey("CONTROLS"));
     open();  // no Save: the wipe is written at once
     EXPECT_TRUE(db_->keys(PrefTable::Plain).empty());
-    EXPECT_TRUE(db_->keys(PrefTable::Secure).empty());
+    // Only the (empty) manifest is left.
+    EXPECT_EQ(db_->keys(PrefTable::Secure), std::vector<std::string>{SecureStore::kManifestKey});
+    EXPECT_TRUE(alerts_.empty());
     EXPECT_EQ(secure().GetFloat("Balance2"), 0.0f);
     EXPECT_EQ(plain().GetFloat("AudioVolume", 1.0f), 1.0f);
     // The profile works as a fresh one afterwards.
@@ -248,7 +251,9 @@ TEST_F(SecureStoreTest, EditedOrMovedValuesRaiseTheAlertOnceAndReadAsDefault) {
         for (int read = 0; read < 2; ++read) {
             EXPECT_EQ(secure().GetInt("untouched"), 7);
             for (const std::string& key : c.altered) {
-                EXPECT_FALSE(secure().HasKey(key)) << key;
+                // A key the profile had stays present (a create-if-missing must not refill it);
+                // a row the game never wrote does not become present.
+                EXPECT_EQ(secure().HasKey(key), key != "AWPUnlock") << key;
                 EXPECT_EQ(secure().GetInt(key, -1), -1) << key;
                 EXPECT_EQ(secure().GetFloat(key, -1.0f), -1.0f) << key;
                 EXPECT_EQ(secure().GetString(key, "d"), "d") << key;
@@ -282,9 +287,10 @@ TEST_F(SecureStoreTest, AWrongDeviceKeyOpensNothingAndLosesNothing) {
     EXPECT_EQ(secure().GetInt("key0"), 0);
     EXPECT_EQ(secure().GetFloat("Balance2", 1.0f), 1.0f);
     EXPECT_EQ(secure().GetString("PlayerName"), "");
-    EXPECT_FALSE(secure().HasKey("key0"));
     EXPECT_EQ(secure().GetInt("key0"), 0);
-    EXPECT_EQ(alerts_, (std::map<std::string, int>{{"key0", 1}, {"Balance2", 1}, {"PlayerName", 1}}));
+    // The manifest does not open either: a whole-profile alert beside the three values.
+    EXPECT_EQ(alerts_, (std::map<std::string, int>{
+                           {"key0", 1}, {"Balance2", 1}, {"PlayerName", 1}, {SecureStore::kManifestKey, 1}}));
 
     open(test::keyOptions(1));  // reading with the wrong key destroyed nothing
     EXPECT_EQ(secure().GetInt("key0"), 3);
@@ -393,6 +399,180 @@ TEST_F(SecureStoreTest, DamagedKeyFileIsKeptAsideAndReplaced) {
     ASSERT_TRUE(secure().Save());
     open();
     EXPECT_EQ(secure().GetInt("x"), 1);
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+// Deletion and rollback: rows removed with sqlite3, an older sealed row put back, an older copy of
+// the whole database put back, and the manifest or the generation record removed.
+class TamperEvidenceTest : public SecureStoreTest {
+public:
+    void seedProfile() {
+        secure().SetInt("key0", 5);
+        secure().SetString("LastRewardTime", "2026-12-20T10:00:00Z");
+        secure().SetInt("LastReward", 3);
+        secure().SetString("TimedRewardsTime", "2026-12-20T11:00:00Z");
+        secure().SetFloat("Balance2", 10.0f);
+        secure().SetInt("untouched", 7);
+        ASSERT_TRUE(secure().Save());
+    }
+    std::string hexOf(const std::string& key) {
+        auto hex = test::runSqlite(dbFile(), "SELECT hex(value) FROM secure_prefs WHERE key = '" + key + "';");
+        return hex ? hex->substr(0, hex->find('\n')) : "";
+    }
+    // A handler that subscribes after the open, as the screens do.
+    int lateAlerts(const std::string& key) {
+        int n = 0;
+        auto sub = secure().subscribeAlteration([&](const std::string& k) { n += k == key; });
+        return n;
+    }
+};
+
+TEST_F(TamperEvidenceTest, RowsDeletedWithSqliteReadAsDefaultStayPresentAndRaiseTheAlert) {
+    seedProfile();
+    close();
+    ASSERT_TRUE(test::runSqlite(dbFile(),
+                                "DELETE FROM secure_prefs WHERE key IN ('key0', 'LastReward', 'LastRewardTime', "
+                                "'TimedRewardsTime');"));
+    open();
+    for (const char* key : {"key0", "LastReward", "LastRewardTime", "TimedRewardsTime"}) {
+        SCOPED_TRACE(key);
+        // Present, so the case screen does not hand out three keys again, and the reward timers
+        // see an altered stamp (which restarts them) rather than a first claim.
+        EXPECT_TRUE(secure().HasKey(key));
+        EXPECT_EQ(secure().GetInt(key, -1), -1);
+        EXPECT_EQ(alerts_[key], 1);
+    }
+    EXPECT_EQ(secure().GetInt("untouched"), 7);
+    EXPECT_EQ(secure().GetFloat("Balance2"), 10.0f);
+    EXPECT_EQ(alerts_.count("untouched") + alerts_.count("Balance2"), 0u);
+
+    // The deletion is not forgotten by a save of something else...
+    secure().SetInt("untouched", 8);
+    ASSERT_TRUE(secure().Save());
+    open();
+    EXPECT_TRUE(secure().HasKey("key0"));
+    EXPECT_EQ(secure().GetInt("key0", -1), -1);
+    EXPECT_EQ(alerts_["key0"], 1);
+    // ...and writing the key again makes it sound.
+    secure().SetInt("key0", 0);
+    ASSERT_TRUE(secure().Save());
+    open();
+    EXPECT_EQ(secure().GetInt("key0", -1), 0);
+    EXPECT_TRUE(alerts_.empty());
+}
+
+TEST_F(TamperEvidenceTest, AnOlderSealedRowPutBackIsRefused) {
+    seedProfile();
+    const std::string rich = hexOf("Balance2");
+    secure().SetFloat("Balance2", 0.5f);  // a purchase
+    ASSERT_TRUE(secure().Save());
+    close();
+    ASSERT_TRUE(test::runSqlite(dbFile(), "UPDATE secure_prefs SET value = X'" + rich + "' WHERE key = 'Balance2';"));
+    open();
+    EXPECT_EQ(secure().GetFloat("Balance2", -1.0f), -1.0f);
+    EXPECT_EQ(alerts_, (std::map<std::string, int>{{"Balance2", 1}}));
+    EXPECT_EQ(secure().GetInt("key0"), 5);
+}
+
+TEST_F(TamperEvidenceTest, AnOlderCopyOfTheDatabasePutBackRaisesTheAlert) {
+    seedProfile();
+    close();
+    const fs::path backup = dir_ / "backup.db";
+    fs::copy_file(dbFile(), backup);
+    open();
+    secure().SetFloat("Balance2", 0.5f);
+    secure().SetInt("key0", 6);
+    ASSERT_TRUE(secure().Save());
+    close();
+    for (const char* side : {"-wal", "-shm"}) fs::remove(dir_ / (std::string("profile.db") + side));
+    fs::copy_file(backup, dbFile(), fs::copy_options::overwrite_existing);
+
+    open();
+    EXPECT_EQ(alerts_[SecureStore::kManifestKey], 1);
+    EXPECT_TRUE(log_.contains(LogLevel::Warning, "older copy was put back"));
+    // The screens subscribe after the open and still hear it.
+    EXPECT_EQ(lateAlerts(SecureStore::kManifestKey), 1);
+    // The copy itself is consistent: its values open.
+    EXPECT_EQ(secure().GetFloat("Balance2"), 10.0f);
+
+    // The next save moves the generation past the newer one, so a later run is quiet.
+    secure().SetFloat("Balance2", 1.0f);
+    ASSERT_TRUE(secure().Save());
+    open();
+    EXPECT_TRUE(alerts_.empty());
+    EXPECT_EQ(lateAlerts(SecureStore::kManifestKey), 0);
+    EXPECT_EQ(secure().GetFloat("Balance2"), 1.0f);
+}
+
+TEST_F(TamperEvidenceTest, TheManifestAndTheGenerationRecordGuardEachOther) {
+    struct Case {
+        const char* name;
+        std::function<void(TamperEvidenceTest&)> edit;
+        bool alert;
+    };
+    const fs::path generation = dir_ / SecureStore::kGenerationFile;
+    const std::vector<Case> cases = {
+        {"manifest row deleted",
+         [](TamperEvidenceTest& t) {
+             ASSERT_TRUE(test::runSqlite(t.dbFile(), "DELETE FROM secure_prefs WHERE key = '#manifest';"));
+         },
+         true},
+        {"generation file deleted", [generation](TamperEvidenceTest&) { fs::remove(generation); }, true},
+        {"generation file edited", [generation](TamperEvidenceTest&) { test::writeFile(generation, "0000"); }, true},
+        {"both removed: a profile from before the manifest",
+         [generation](TamperEvidenceTest& t) {
+             fs::remove(generation);
+             ASSERT_TRUE(test::runSqlite(t.dbFile(), "DELETE FROM secure_prefs WHERE key = '#manifest';"));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        secure().DeleteAll();
+        seedProfile();
+        close();
+        c.edit(*this);
+        open();
+        EXPECT_EQ(alerts_.count(SecureStore::kManifestKey), c.alert ? 1u : 0u);
+        // The values themselves still open; the profile goes on.
+        EXPECT_EQ(secure().GetInt("key0"), 5);
+        secure().SetInt("key0", 4);
+        ASSERT_TRUE(secure().Save());
+        open();
+        EXPECT_TRUE(alerts_.empty());
+        EXPECT_EQ(secure().GetInt("key0"), 4);
+    }
+}
+
+TEST_F(TamperEvidenceTest, WritingTheStoredValueAgainCostsNoFlush) {
+    seedProfile();
+    secure().SetInt("key0", 5);
+    secure().SetFloat("Balance2", 10.0f);
+    EXPECT_FALSE(db_->hasPendingChanges());
+    plain().SetFloat("AudioVolume", 0.5f);
+    ASSERT_TRUE(plain().Save());
+    plain().SetFloat("AudioVolume", 0.5f);
+    EXPECT_FALSE(db_->hasPendingChanges());
+    secure().SetInt("key0", 4);
+    EXPECT_TRUE(db_->hasPendingChanges());
+}
+
+TEST_F(TamperEvidenceTest, ATransactionPutsFlushesOffToItsEnd) {
+    {
+        PreferenceDatabase::Transaction claim(*db_);
+        secure().SetString("TimedRewardsTime", "2026-12-20T11:00:00Z");
+        ASSERT_TRUE(secure().Save());  // a listener's flush inside the claim
+        EXPECT_TRUE(db_->hasPendingChanges());
+        secure().SetFloat("Balance2", 0.1f);
+    }
+    EXPECT_FALSE(db_->hasPendingChanges());
+    open();
+    EXPECT_EQ(secure().GetFloat("Balance2"), 0.1f);
 }
 
 }  // namespace
