@@ -1,6 +1,11 @@
 # Shared build settings and helpers for every folder of the tree.
 
-add_compile_options(-Wall -Wextra -Werror)
+add_compile_options(-Wall -Wextra)
+# Warnings stop the build only where asked (the test command asks): packagers build with their
+# own compilers and flags, where a new compiler's new warning must not stop the build.
+if(BM_WERROR)
+  add_compile_options(-Werror)
+endif()
 # g++ 12's optimiser reports "may be used uninitialized" deep inside std::variant and
 # std::optional, and overlapping copies inside std::string concatenation at -O3, where there are
 # none; those false reports would stop every optimised build.

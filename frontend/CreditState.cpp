@@ -14,10 +14,11 @@ void CreditState::OnEnable() {
 }
 
 Routine CreditState::rollCredits() {
-    co_await seconds(fadeTime);
-    ++m_index;
-    if (m_index >= static_cast<int>(jobs.size())) m_index = 0;
-    StartCoroutine(rollCredits());
+    while (true) {
+        co_await seconds(fadeTime);
+        ++m_index;
+        if (m_index >= static_cast<int>(jobs.size())) m_index = 0;
+    }
 }
 
 void CreditState::OnGUI() {

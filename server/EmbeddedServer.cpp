@@ -76,6 +76,12 @@ void EmbeddedServer::run() {
             server_->pollMicros(left > 0 ? static_cast<std::int64_t>(left * 1e6) : 0);
         } while (!stopping_.load() && clock() < due);
         flushedAt = clock();
+        if (draining_.load() && !server_->draining()) server_->setDraining(true);
+        {
+            std::lock_guard lock(newLimitsMutex_);
+            if (newLimits_) server_->setLimits(*newLimits_);
+            newLimits_.reset();
+        }
         server_->endTurn();
         if (datagrams_) {
             auto [in, out] = datagrams_();
@@ -96,6 +102,13 @@ void EmbeddedServer::run() {
         transport_->poll(ignored, 5);
     }
     running_ = false;
+}
+
+void EmbeddedServer::drain() { draining_ = true; }
+
+void EmbeddedServer::setLimits(const ServerLimits& limits) {
+    std::lock_guard lock(newLimitsMutex_);
+    newLimits_ = limits;
 }
 
 void EmbeddedServer::stop() {

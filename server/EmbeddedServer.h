@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -55,6 +57,11 @@ public:
     const std::string& address() const { return address_; }
     std::uint16_t port() const { return port_; }
     const ServerMetrics& metrics() const { return server_->metrics(); }
+    // Stops taking new rooms from the next turn on (RoomServer::setDraining). Any thread.
+    void drain();
+    bool draining() const { return draining_; }
+    // The server takes these limits from its next turn on. Any thread.
+    void setLimits(const ServerLimits& limits);
     // The room directory this server belongs to (null without one).
     RoomDirectory* directory() { return directory_.get(); }
 
@@ -72,6 +79,9 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> running_{false};
+    std::atomic<bool> draining_{false};
+    std::mutex newLimitsMutex_;
+    std::optional<ServerLimits> newLimits_;  // waiting for the server thread
     std::thread thread_;
     std::function<std::pair<std::uint64_t, std::uint64_t>()> datagrams_;  // received, sent
 };

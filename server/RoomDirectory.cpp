@@ -158,11 +158,20 @@ std::vector<DirectoryServer> RoomDirectory::servers() const {
     return out;
 }
 
+void RoomDirectory::setDraining(bool on) {
+    {
+        std::lock_guard lock(mutex_);
+        draining_ = on;
+    }
+    wake_.notify_all();
+}
+
 std::optional<DirectoryServer> RoomDirectory::pickServer(std::int64_t seats) {
     std::lock_guard lock(mutex_);
     const DirectoryServer* best = nullptr;
     std::int64_t bestLoad = 0;
     for (auto& s : servers_) {
+        if (draining_ && s.serverId == options_.serverId) continue;
         std::int64_t load = (s.serverId == options_.serverId ? load_ : s.load) + reserved_[s.serverId];
         bool self = s.serverId == options_.serverId;
         // Ties go to this server: a client already here needs no second connection.
@@ -301,15 +310,20 @@ void RoomDirectory::refresh() {
     DirectoryServer self;
     self.serverId = options_.serverId;
     self.address = options_.publicAddress;
+    bool draining = false;
     {
         std::lock_guard lock(mutex_);
         self.load = load_;
         self.rooms = roomCount_;
+        draining = draining_;
     }
     std::vector<std::vector<std::string>> cmds;
-    if (options_.hostsRooms) {
+    if (options_.hostsRooms && !draining) {
         cmds.push_back({"SET", keys_.server(self.serverId), encodeDirectoryServer(self), "PX", ms(options_.ttlSeconds)});
         cmds.push_back({"SADD", keys_.serverIndex(), hexEncode(self.serverId)});
+    } else if (options_.hostsRooms) {
+        cmds.push_back({"DEL", keys_.server(self.serverId)});
+        cmds.push_back({"SREM", keys_.serverIndex(), hexEncode(self.serverId)});
     }
     std::vector<std::string> order;
     for (auto& [key, o] : owned_) {
@@ -461,6 +475,11 @@ void RoomDirectory::run() {
                                                 [](const Request& r) { return r.kind != Request::Kind::Update; });
             });
             if (stopping_) break;
+            // A change of draining is written out at once.
+            if (drainingWritten_ != draining_) {
+                drainingWritten_ = draining_;
+                nextRefresh_ = 0;
+            }
             work.assign(requests_.begin(), requests_.end());
             requests_.clear();
         }

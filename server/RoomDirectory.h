@@ -76,6 +76,9 @@ public:
     void update(const DirectoryRoom& room);
     void release(const std::string& gameVersion, const std::string& name);
     void setLoad(std::int64_t playersInRooms, std::int64_t rooms);
+    // A draining server takes no new rooms: its server record leaves the directory (its rooms
+    // stay listed) and pickServer() no longer names it.
+    void setDraining(bool on);
     // A lobby of this game version has members here: keep its list fresh.
     void watch(const std::string& gameVersion);
 
@@ -133,6 +136,8 @@ private:
     std::vector<DirectoryServer> servers_;
     std::map<std::string, std::int64_t> reserved_;  // seats handed out since the last reading
     std::int64_t load_ = 0, roomCount_ = 0;
+    bool draining_ = false;
+    bool drainingWritten_ = false;  // the directory thread's, read and written under the lock
     std::uint64_t generation_ = 0;
     bool available_ = false;
     std::string lastError_;

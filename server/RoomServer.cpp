@@ -280,6 +280,9 @@ void RoomServer::onCreate(Peer& p, ByteReader& r) {
     if (roomProps.size() > limits_.maxPropertiesPerTable) return fail(ErrorCode::LimitExceeded, "too many room properties");
     for (auto it = roomProps.begin(); it != roomProps.end();)
         it = isNone(it->second) ? roomProps.erase(it) : std::next(it);
+    // A draining server leaves new rooms to the directory's other servers, or refuses them.
+    if (draining_ && (!directory_ || directed))
+        return fail(ErrorCode::ServiceUnavailable, "the server is shutting down and takes no new rooms");
     if (!directory_) {
         if (rooms_.size() >= limits_.maxRooms) return fail(ErrorCode::ServerFull, "the server holds no more rooms");
         return createRoom(p, name, o, std::move(roomProps), playerProps);
@@ -706,6 +709,17 @@ void RoomServer::endTurn() {
     double flushed = clock_();
     for (auto& [at, n] : arrivals_) metrics_.observeRelay(flushed - at, n);
     arrivals_.clear();
+}
+
+void RoomServer::setDraining(bool on) {
+    if (draining_ == on) return;
+    draining_ = on;
+    if (directory_) directory_->setDraining(on);
+}
+
+void RoomServer::setLimits(const ServerLimits& limits) {
+    limits_ = limits;
+    codec_ = limits.codec();
 }
 
 void RoomServer::shutdown() {

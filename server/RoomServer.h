@@ -59,6 +59,12 @@ public:
     // Makes this server one of a directory's (null: alone). Set before the first turn; the
     // directory outlives the server.
     void setDirectory(RoomDirectory* directory);
+    // A draining server takes no new rooms: a create fails ServiceUnavailable (with a directory
+    // it goes to another server) while the rooms already here play on and can still be joined.
+    void setDraining(bool on);
+    bool draining() const { return draining_; }
+    // Replaces the limits; what is already stored stays, later messages are held to the new ones.
+    void setLimits(const ServerLimits& limits);
 
     ServerMetrics& metrics() { return metrics_; }
     const ServerLimits& limits() const { return limits_; }
@@ -173,6 +179,7 @@ private:
     std::vector<net::TransportEvent> events_;
 
     RoomDirectory* directory_ = nullptr;
+    bool draining_ = false;
     std::map<std::uint64_t, PendingOp> pending_;
     std::set<std::string> claiming_;      // room keys whose claim is on its way
     std::set<std::string> changedRooms_;  // room keys to publish at the end of the turn

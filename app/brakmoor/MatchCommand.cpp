@@ -1,6 +1,9 @@
 #include "app/brakmoor/MatchCommand.h"
 
 #include <iostream>
+#include <optional>
+
+#include "app/brakmoor/MatchProgress.h"
 
 #include "content/Content.h"
 
@@ -19,7 +22,7 @@ MatchCommand::MatchCommand(CLI::App& cli) {
     sub_->add_option("--report", report_, "Report format")->check(CLI::IsMember({"json"}));
 }
 
-int MatchCommand::run(std::ostream& out, std::ostream& err) {
+int MatchCommand::run(std::ostream& out, std::ostream& err, std::ostream* progress) {
     if (listMaps_) {
         for (const std::string& name : content::mapNames()) out << name << "\n";
         return 0;
@@ -34,8 +37,18 @@ int MatchCommand::run(std::ostream& out, std::ostream& err) {
         err << "brakmoor match: cannot start the match: " << error << "\n";
         return 1;
     }
-    content::BotMatchReport report = match.run();
+    std::optional<MatchProgress> shown;
+    if (progress) shown.emplace(*progress, true);
+    content::BotMatchReport report = match.run([&] {
+        if (shown) shown->update(match);
+        return !(stop_ && stop_());
+    });
+    if (shown) shown->finish();
     out << report.toJson() << "\n";
+    if (stop_ && stop_()) {
+        err << "brakmoor match: interrupted after " << report.roundsPlayed << " of " << options_.rounds << " rounds\n";
+        return 130;
+    }
     if (!report.completed) {
         err << "brakmoor match: only " << report.roundsPlayed << " of " << options_.rounds
             << " rounds ended before the time limit\n";

@@ -9,6 +9,7 @@
 // finish its rounds in time still prints its report and exits with 1.
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -22,14 +23,18 @@ public:
     explicit MatchCommand(CLI::App& cli);
 
     bool selected() const { return sub_->parsed(); }
-    // Runs the parsed command; the exit code.
-    int run(std::ostream& out, std::ostream& err);
+    // Runs the parsed command; the exit code. With `progress`, the match's kill feed, clock and
+    // scores go there as it plays (main passes stderr when it is a terminal).
+    int run(std::ostream& out, std::ostream& err, std::ostream* progress = nullptr);
+    // The match ends early (reported, not completed) once this holds (Ctrl-C).
+    void stopWhen(std::function<bool()> stop) { stop_ = std::move(stop); }
 
 private:
     CLI::App* sub_;
     content::BotMatchOptions options_;
     bool listMaps_ = false;
     std::string report_ = "json";
+    std::function<bool()> stop_;
 };
 
 // The whole program for `brakmoor match ...` alone (tests use it); argv[0] is the program name.

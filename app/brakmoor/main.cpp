@@ -1,14 +1,17 @@
 // brakmoor: the game's command line.
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <thread>
 
 #include "app/brakmoor/MatchCommand.h"
+#include "app/brakmoor/MatchProgress.h"
+#include "content/bots/BotMatch.h"
 #include "content/Content.h"
 #include "content/Game.h"
 #include "server/EmbeddedServer.h"
@@ -46,6 +49,42 @@ struct PlayOptions {
     bool lobby = false;  // start in the multiplayer lobby instead of the main menu
     std::string server;  // HOST:PORT of a room server; empty: an embedded one
 };
+
+bool haveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+// With no one to see a menu, the game shows what a person can follow in a terminal: a bot match
+// on the embedded server (or the one given), its kill feed, clock and scores as they happen, and
+// the score table at the end.
+int watchBotMatch(const PlayOptions& o) {
+    bm::content::BotMatchOptions mo;
+    mo.bots = 6;
+    mo.mode = "TDM";
+    mo.roundDuration = 90;
+    mo.rounds = 1;
+    mo.seed = o.seed;
+    mo.server = o.server;
+    bm::content::BotMatch match(mo);
+    std::string error;
+    if (!match.start(&error)) {
+        std::cerr << "brakmoor: cannot start the bot match: " << error << "\n";
+        return 1;
+    }
+    std::cout << "brakmoor: a bot match of " << mo.bots << " bots, team deathmatch on " << match.options().map << ", "
+              << mo.roundDuration << " s (Ctrl-C ends it; brakmoor match --help for other matches)" << std::endl;
+    bm::MatchProgress progress(std::cout, bm::isTerminal(STDOUT_FILENO));
+    bm::content::BotMatchReport report = match.run([&] {
+        progress.update(match);
+        return !gStopSignal;  // Ctrl-C ends the match after this frame, with the scores so far
+    });
+    progress.finish();
+    if (gStopSignal) std::cout << "brakmoor: interrupted; the scores so far:\n";
+    std::cout << "\n" << bm::scoreTable(report) << std::flush;
+    return gStopSignal ? 130 : report.completed ? 0 : 1;
+}
 
 int play(const PlayOptions& o) {
     bm::AppOptions ao;
@@ -108,10 +147,14 @@ int play(const PlayOptions& o) {
 
 int main(int argc, char** argv) {
     CLI::App cli{"Brakmoor: an online first-person shooter"};
+    cli.set_version_flag("--version", "brakmoor " BM_VERSION);
+    cli.set_help_all_flag("--help-all", "Print the help of every command and exit");
     cli.require_subcommand(1);
 
     PlayOptions po;
-    auto* playCmd = cli.add_subcommand("play", "Play the game in a window (or headless), from its main menu");
+    auto* playCmd = cli.add_subcommand(
+        "play", "Play the game in a window from its main menu; with no display (or --headless without --frames), "
+                "watch a bot match in the terminal");
     playCmd->add_flag("--headless", po.headless, "Run without a window");
     playCmd->add_option("--width", po.width, "Window width in pixels")->check(CLI::Range(64, 7680));
     playCmd->add_option("--height", po.height, "Window height in pixels")->check(CLI::Range(64, 4320));
@@ -132,6 +175,8 @@ int main(int argc, char** argv) {
         return cli.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return cli.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return cli.exit(e);
     } catch (const CLI::ParseError& e) {
         cli.exit(e);
         return 2;
@@ -142,8 +187,18 @@ int main(int argc, char** argv) {
             std::cerr << "brakmoor: --screenshot needs --frames N\n";
             return 2;
         }
+        // Headless with nothing asked of it, or with no display to open a window on, the game
+        // plays a bot match in the terminal instead of a menu no one sees.
+        if (!po.headless && !haveDisplay()) {
+            std::cout << "brakmoor: no display: playing a bot match headless" << std::endl;
+            return watchBotMatch(po);
+        }
+        if (po.headless && po.frames == 0) return watchBotMatch(po);
         return play(po);
     }
-    if (matchCmd.selected()) return matchCmd.run(std::cout, std::cerr);
+    if (matchCmd.selected()) {
+        matchCmd.stopWhen([] { return gStopSignal != 0; });
+        return matchCmd.run(std::cout, std::cerr, bm::isTerminal(STDERR_FILENO) ? &std::cerr : nullptr);
+    }
     return 2;
 }

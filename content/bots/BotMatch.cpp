@@ -1,6 +1,7 @@
 #include "content/bots/BotMatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -89,6 +90,8 @@ BotMatch::~BotMatch() {
         std::error_code ec;
         if (!s->profile.empty()) std::filesystem::remove_all(s->profile, ec);
     }
+    std::error_code ec;
+    if (!profiles_.empty()) std::filesystem::remove_all(profiles_, ec);
     if (server_) server_->stop();
 }
 
@@ -105,8 +108,12 @@ bool BotMatch::start(std::string* error) {
         if (!server_) return false;
         address_ = server_->address();
     }
+    // One folder per match, which the match removes when it ends.
+    static std::atomic<int> matches{0};
     const auto base = std::filesystem::temp_directory_path() /
-                      ("brakmoor-match-" + std::to_string(::getpid()) + "-" + std::to_string(options_.seed));
+                      ("brakmoor-match-" + std::to_string(::getpid()) + "-" + std::to_string(options_.seed) + "-" +
+                       std::to_string(++matches));
+    profiles_ = base;
     for (int i = 0; i < options_.bots; ++i) {
         auto seat = std::make_unique<Seat>();
         seat->profile = base / ("bot" + std::to_string(i + 1));
@@ -216,13 +223,15 @@ bool BotMatch::runUntil(const std::function<bool()>& done, double seconds) {
     return true;
 }
 
-BotMatchReport BotMatch::run() {
+BotMatchReport BotMatch::run(const std::function<bool()>& onFrame) {
     double limit = options_.timeLimit;
     if (limit <= 0) limit = options_.rounds * (options_.roundDuration + 10.0) + 60.0;
-    const bool completed = runUntil([&] { return roundsPlayed_ >= options_.rounds; }, limit);
+    bool stopped = false;
+    auto stop = [&] { return stopped = stopped || (onFrame && !onFrame()); };
+    bool completed = runUntil([&] { return stop() || roundsPlayed_ >= options_.rounds; }, limit) && !stopped;
     // A last hit's damage call, kill line and death may still be on their way to some Apps; the
     // restart (5 s after the end) is far enough off to let them land before the tally is read.
-    if (completed) runUntil([] { return false; }, kSettleSeconds);
+    if (completed) runUntil(stop, kSettleSeconds);
     BotMatchReport r = report();
     r.completed = completed;
     return r;

@@ -77,8 +77,9 @@ public:
     void step();
     // Steps until `done` holds or `seconds` of real time passed; true when done.
     bool runUntil(const std::function<bool()>& done, double seconds);
-    // Runs until K rounds have ended (or the time limit) and returns the report.
-    BotMatchReport run();
+    // Runs until K rounds have ended (or the time limit) and returns the report. `onFrame`, when
+    // given, runs after every frame; when it returns false the match ends there, not completed.
+    BotMatchReport run(const std::function<bool()>& onFrame = {});
     BotMatchReport report() const;
 
     // Takes bot `index` out of the match: its App leaves the room and quits, as a closed game
@@ -98,6 +99,7 @@ private:
     BotMatchOptions options_;
     std::unique_ptr<server::EmbeddedServer> server_;
     std::string address_;
+    std::filesystem::path profiles_;  // the bots' profile directories are in here
     struct Seat;
     std::vector<std::unique_ptr<Seat>> seats_;
     int roundsPlayed_ = 0;

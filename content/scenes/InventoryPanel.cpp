@@ -94,7 +94,7 @@ InventoryPanel buildInventoryPanel(App& app, GameObject& canvasRoot, GameObject&
     inv.itemPrefab = &item;
     inv.casesSort = &cs;
 
-    for (auto [button, level] : filters) ui::bind(*button, inv, [level](Inventory& i) { i.SortItems(level); });
+    for (auto [button, level] : filters) ui::bind(*button, inv, [level = level](Inventory& i) { i.SortItems(level); });
     ui::bind(sell, cs, [](CasesSort& c) { c.SellThisItem(); });
     ui::bind(use, cs, [](CasesSort& c) { c.UseSkin(); });
     Ref<GameObject> sellRef(sellLayer);

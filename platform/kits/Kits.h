@@ -109,7 +109,7 @@ private:
     template <typename F>
     void forEachKit(F&& f);
 
-    App& app_;
+    [[maybe_unused]] App& app_;
     BackgroundTasks tasks_;  // first member: joined and destroyed after every kit
     MainThreadQueue mainThread_;
     Settings settings_;

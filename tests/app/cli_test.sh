@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks brakmoor's command line: --help lists the subcommands, unknown options and bad values are
-# clear errors with exit code 2, and the game runs headless from its menu and from its lobby.
+# clear errors with exit code 2, the game runs headless from its menu and from its lobby, and bot
+# matches (brakmoor match, and brakmoor play with no display) clean up after themselves.
 set -u
 bin="$1"
 profile="$(mktemp -d)"
@@ -39,4 +40,28 @@ out="$("$bin" play --headless --lobby --frames 120 --realtime --profile "$profil
 [ $rc -eq 0 ] || fail "headless lobby exit code $rc: $out"
 grep -q "running the lobby" <<<"$out" || fail "the lobby did not start: $out"
 expect_usage_error play --lobby --server
+
+# A bot match leaves nothing in the temporary directory.
+tmp="$profile/tmp"; mkdir -p "$tmp"
+out="$(TMPDIR="$tmp" "$bin" match --bots 2 --round-duration 5 --rounds 1 2>&1)"; rc=$?
+[ $rc -eq 0 ] || fail "match exit code $rc: $out"
+grep -q '"completed": true' <<<"$out" || fail "the match did not complete: $out"
+[ -z "$(ls -A "$tmp")" ] || fail "match left files in the temporary directory: $(ls -A "$tmp")"
+
+# With no display the game says so and plays a bot match whose feed, clock and scores print as
+# plain lines; Ctrl-C ends it with the score table, and it too leaves nothing behind.
+log="$profile/headless.txt"
+env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$tmp" "$bin" play --profile "$profile" > "$log" 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do grep -q "^round 1/1" "$log" && break; sleep 0.1; done
+kill -INT $pid; wait $pid; rc=$?
+out="$(cat "$log")"
+[ $rc -eq 130 ] || fail "interrupted headless match exit code $rc: $out"
+grep -q "no display" <<<"$out" || fail "the game did not say there is no display: $out"
+grep -q "^round 1/1  01:[0-9][0-9]  Team Blue [0-9]* : [0-9]* Team Red" <<<"$out" || fail "no clock and score line: $out"
+grep -q "^  Bot1 connected" <<<"$out" || fail "no kill feed lines: $out"
+grep -q "^Player  *Team  *Kills  Deaths" <<<"$out" || fail "no score table: $out"
+[ "$(grep -c "^Bot[0-9]  " <<<"$out")" -eq 6 ] || fail "the score table lacks players: $out"
+grep -q $'\r' <<<"$out" && fail "terminal control characters in plain output: $out"
+[ -z "$(ls -A "$tmp")" ] || fail "the headless match left files in the temporary directory: $(ls -A "$tmp")"
 echo "ok"
