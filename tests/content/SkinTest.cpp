@@ -52,12 +52,12 @@ TEST_F(Skins, EveryListHoldsDistinctTexturesForEverySkinTheTableStores) {
         EXPECT_EQ(WeaponSkins::skinsNeeded(i), least[i]);
         const auto& list = skins.textures(i);
         ASSERT_GE(list.size(), least[i]);
-        std::set<std::vector<std::uint8_t>> looks;
-        for (const auto& t : list) {
-            ASSERT_TRUE(t);
-            looks.insert(t->image().pixels);
-        }
-        EXPECT_EQ(looks.size(), list.size()) << "every skin looks different from the others";
+        for (const auto& t : list) ASSERT_TRUE(t);
+        // Pairs compared with == (a std::set of the pixel vectors trips a false g++ -O3 warning).
+        for (std::size_t a = 0; a < list.size(); ++a)
+            for (std::size_t b = a + 1; b < list.size(); ++b)
+                EXPECT_FALSE(list[a]->image().pixels == list[b]->image().pixels)
+                    << "skins " << a << " and " << b << " look the same";
     }
     EXPECT_EQ(WeaponSkins::skinName(8, 4), "Lion");
     EXPECT_EQ(WeaponSkins::skinName(8, 0), "Default");
