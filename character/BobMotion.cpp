@@ -25,7 +25,10 @@ void BobMotion::FixedUpdate() {
     if (!motor && player) motor = player->GetComponent<CharacterMotor>();
     if (!motor) return;
     const CharacterMotor& m = *motor;
-    if (!bobs(m)) return;
+    if (!bobs(m)) {
+        applyOffset();
+        return;
+    }
     const Time& time = app().time();
     Steps steps{walkBobbingSpeed, runBobbingSpeed, idleBobbingSpeed};
     if (time.timeScale != 1.0f) {
@@ -44,7 +47,18 @@ void BobMotion::FixedUpdate() {
     }
     chooseGait(m, steps);
     const float k = Mathf::Clamp01(time.fixedDeltaTime * smooth);
-    transform().localPosition = Vector3::Lerp(transform().localPosition, target, k);
+    const Vector3 bobbed = transform().localPosition - appliedOffset_;
+    transform().localPosition = Vector3::Lerp(bobbed, target, k) + appliedOffset_;
+    applyOffset();
+}
+
+void BobMotion::Update() { applyOffset(); }
+
+void BobMotion::applyOffset() {
+    if (!motor) return;
+    const Vector3 o = offset(*motor);
+    transform().localPosition += o - appliedOffset_;
+    appliedOffset_ = o;
 }
 
 }  // namespace bm

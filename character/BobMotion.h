@@ -5,6 +5,9 @@
 // while airborne), and the object moves part of the way there. Phase steps are per fixed step;
 // when the time scale is not 1 they scale with the fixed step, so the bob keeps pace in slow
 // motion.
+//
+// On top of the bob an offset of the subclass (the camera's posture drop) is applied every frame,
+// so the view follows crouching and lying down at once rather than at the bob's easing.
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Vector3.h"
@@ -33,8 +36,11 @@ public:
 
     void Awake() override;
     void FixedUpdate() override;
+    void Update() override;
 
 protected:
+    // Added to the bobbed position; none by default.
+    virtual Vector3 offset(const CharacterMotor&) const { return Vector3::zero(); }
     struct Steps {
         float walk, run, idle;
     };
@@ -42,6 +48,10 @@ protected:
     virtual bool bobs(const CharacterMotor&) const { return true; }
     // Sets bobbingSpeed and BobbingAmount for the next step.
     virtual void chooseGait(const CharacterMotor& m, const Steps& steps) = 0;
+
+private:
+    void applyOffset();
+    Vector3 appliedOffset_;  // the part of localPosition that is offset, not bob
 };
 
 }  // namespace bm

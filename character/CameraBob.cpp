@@ -6,6 +6,8 @@ namespace bm {
 
 bool CameraBob::bobs(const CharacterMotor& m) const { return !m.prone; }
 
+Vector3 CameraBob::offset(const CharacterMotor& m) const { return Vector3(0, -m.eyeDrop, 0); }
+
 void CameraBob::chooseGait(const CharacterMotor& m, const Steps& steps) {
     if (m.Walking || m.Running) {
         bobbingSpeed = m.Running ? steps.run : steps.walk;

@@ -6,6 +6,7 @@
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
+#include "platform/math/Mathf.h"
 #include "platform/physics/Physics.h"
 
 namespace bm {
@@ -168,6 +169,8 @@ void CharacterMotor::Update() {
 
     Walking = Vector3(actual.x, 0, actual.z).magnitude() > walkThreshold;
     Running = sprint && Walking;
+    const float drop = prone ? posture.proneEyeDrop : crouch ? posture.crouchEyeDrop : 0.0f;
+    eyeDrop = Mathf::MoveTowards(eyeDrop, drop, posture.eyeSpeed * dt);
     consumeOneFrameInputs();
 }
 

@@ -51,6 +51,11 @@ struct CharacterMotorPosture {
     float standHeight = 2.0f;
     float crouchHeight = 1.4f;
     float proneHeight = 1.0f;
+    // How far the view drops below its standing height in each low posture, and how fast it
+    // gets there (units per second); the camera bob applies the drop (eyeDrop).
+    float crouchEyeDrop = 0.6f;
+    float proneEyeDrop = 1.25f;
+    float eyeSpeed = 6.0f;
 };
 
 class CharacterMotor : public Component {
@@ -70,6 +75,7 @@ public:
     bool grounded = false;
     bool crouch = false;
     bool prone = false;
+    float eyeDrop = 0;  // the view's current drop below its standing height, eased per frame
 
     CharacterMotorMovement movement;
     CharacterMotorJumping jumping;

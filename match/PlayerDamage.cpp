@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "match/HitBox.h"
+#include "match/RagdollController.h"
 #include "match/LeaderboardReporter.h"
 #include "match/MatchProtocol.h"
 #include "platform/kits/Kits.h"
@@ -96,6 +97,7 @@ void PlayerDamage::TotalDamage(float damage) {
 GameObject* PlayerDamage::leaveRagdoll() {
     GameObject* body = app().InstantiateTemplate(ragdoll, transform().position(), transform().rotation());
     if (!body) app().log().error("the death ragdoll \"" + ragdoll + "\" of " + gameObject().name() + " is not a template");
+    else if (auto* fall = body->GetComponent<RagdollController>()) fall->fallFrom(gameObject());
     return body;
 }
 

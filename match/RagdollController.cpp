@@ -7,12 +7,20 @@
 #include "platform/gui/Gui.h"
 #include "platform/net/view/Network.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
+#include "character/CharacterMotor.h"
+#include "match/HitBox.h"
+#include "platform/net/view/NetworkView.h"
+#include <optional>
 
 namespace bm {
 
 using namespace match;
 
 namespace {
+
+constexpr float kToppleRate = 2.5f;  // radians per second the body starts tipping over at
+constexpr const char* kPropRefTimeKey = kRoomRefTime;
 
 // The freeze belongs to the body, not to this component: the component is removed at the respawn,
 // which is the very moment the body must freeze, so the App runs the wait itself.
@@ -24,6 +32,38 @@ void freeze(GameObject* root) {
 Routine freezeBody(Ref<GameObject> root, double after) {
     co_await seconds(after);
     freeze(root.get());
+}
+
+std::optional<float> roundStamp(App& app) {
+    Network* n = Network::of(app);
+    if (!n || !n->client().room()) return std::nullopt;
+    return floatProperty(n->client().room()->properties, kPropRefTimeKey);
+}
+
+bool gone(App& app, std::int32_t actor) {
+    if (actor < 0) return false;
+    Network* n = Network::of(app);
+    return n && n->client().room() && !n->client().player(actor);
+}
+
+// Removes the body after `lifetime` seconds, at the next round, or when its player has left.
+Routine watchBody(App& app, Ref<GameObject> root, double lifetime) {
+    const double until = app.time().time + lifetime;
+    const std::optional<float> round = roundStamp(app);
+    std::int32_t owner = -1;
+    for (;;) {
+        co_await nextFrame();
+        GameObject* body = root.get();
+        if (!body) co_return;
+        // The actor number arrives with fallFrom; the component that holds it is gone after the
+        // respawn, so it is copied while it is there.
+        if (auto* rc = body->GetComponent<RagdollController>()) owner = rc->ownerActor();
+        const std::optional<float> now = roundStamp(app);
+        if (app.time().time >= until || (round && now && *now != *round) || gone(app, owner)) {
+            app.Destroy(*body);
+            co_return;
+        }
+    }
 }
 
 }  // namespace
@@ -40,6 +80,31 @@ void RagdollController::Start() {
         timer = 1;
     }
     app().routines().start(nullptr, freezeBody(Ref<GameObject>(gameObject().root()), timer));
+    app().routines().start(nullptr, watchBody(app(), Ref<GameObject>(gameObject().root()), lifetime));
+}
+
+void RagdollController::fallFrom(GameObject& player) {
+    if (auto* view = player.GetComponent<NetworkView>())
+        if (PlayerRef owner = view->owner()) ownerActor_ = owner->actorNumber();
+    // The dead player's colours, part by part.
+    for (MeshRenderer* mine : gameObject().GetComponentsInChildren<MeshRenderer>(true))
+        for (MeshRenderer* his : player.GetComponentsInChildren<MeshRenderer>(true))
+            if (his->gameObject().name() == mine->gameObject().name()) {
+                mine->material = his->material;
+                break;
+            }
+    // His velocity: the motor's on the owner's device, his hit boxes' on the others.
+    Vector3 velocity = Vector3::zero();
+    if (auto* motor = player.GetComponent<CharacterMotor>(); motor && motor->isActiveAndEnabled())
+        velocity = motor->movement.velocity;
+    else if (auto boxes = player.GetComponentsInChildren<HitBox>(true); !boxes.empty())
+        velocity = boxes.front()->velocity;
+    Vector3 fall(velocity.x, 0, velocity.z);
+    fall = fall.magnitude() > 0.5f ? fall.normalized() : -player.transform().forward();
+    for (Rigidbody* body : gameObject().GetComponentsInChildren<Rigidbody>(true)) {
+        body->setVelocity(velocity);
+        body->setAngularVelocity(Vector3::Cross(Vector3::up(), fall) * kToppleRate);
+    }
 }
 
 void RagdollController::RespawnAfter() {

@@ -2,7 +2,13 @@
 // The death ragdoll that PlayerDamage leaves on every device at a death or team swap. On the dead
 // player's own device it counts down and then asks the room controller to spawn the player again;
 // on the other devices it only gives up its camera. The body freezes `timer` seconds after it
-// starts and stays in the scene.
+// starts.
+//
+// The body does not stay: it falls with the dead character's momentum (fallFrom, called as the
+// body is left) and goes `lifetime` seconds after it started, at the next round (a new "RefTime"
+// in the room), or when the dead player leaves the room, whichever comes first. The watch over it
+// belongs to the body, not to this component, which is removed at the respawn.
+#include <cstdint>
 #include <memory>
 
 #include "platform/core/Component.h"
@@ -16,11 +22,17 @@ public:
     std::shared_ptr<GuiSkin> guiSKin;
     Ref<GameObject> cam;  // the ragdoll's own camera object
     int timer = 5;        // respawn delay in whole seconds, at least 1
+    float lifetime = 6;   // seconds the body lies there at most
     bool gui = false;     // the countdown label is shown (hides Component::gui(); use Component::gui())
 
     void Awake() override;
     void Start() override;
     void OnGUI() override;
+
+    // Takes over the dead `player`: his colours, his velocity (so the body falls the way he was
+    // going, toppling forward, or backward from a stand) and who he was.
+    void fallFrom(GameObject& player);
+    std::int32_t ownerActor() const { return ownerActor_; }
 
     void RespawnAfter();
     void clearCamera();
@@ -28,6 +40,7 @@ public:
 
 private:
     int countdownFrom_ = 0;  // `timer` when the countdown began
+    std::int32_t ownerActor_ = -1;  // the dead player's actor number, -1 when unknown
 };
 
 }  // namespace bm

@@ -13,13 +13,24 @@ void Bullet::Start() {
     app().Destroy(gameObject(), life);
 }
 
+bool Bullet::cast(const Vector3& from, const Vector3& to, RaycastHit& hit) {
+    const Vector3 d = to - from;
+    const float length = d.magnitude();
+    return length > 0 && Physics::Raycast(app(), from, d / length, hit, length, Physics::DefaultRaycastLayers);
+}
+
 void Bullet::Update() {
     if (hasHit) return;
     newPos += velocity * app().time().deltaTime;
-    const Vector3 d = newPos - oldPos;
-    const float length = d.magnitude();
     RaycastHit hit;
-    if (length > 0 && Physics::Raycast(app(), oldPos, d / length, hit, length, Physics::DefaultRaycastLayers)) {
+    // The first test runs from the shooter's eye to the muzzle, then on along the flight.
+    bool hitSomething = false;
+    if (shotFrom) {
+        hitSomething = cast(*shotFrom, oldPos, hit);
+        shotFrom.reset();
+    }
+    if (!hitSomething) hitSomething = cast(oldPos, newPos, hit);
+    if (hitSomething) {
         newPos = hit.point;
         hasHit = true;
         const Quaternion r = Quaternion::FromToRotation(Vector3::up(), hit.normal);

@@ -6,13 +6,18 @@
 // "ApplyDamage" up the hit object's hierarchy (no receiver required; never to an object tagged
 // "Player"). It is destroyed after `life` seconds, or 1 second after a hit if that comes first.
 //
-// Set-up happens at Start, when the spawner has placed it.
+// Set-up happens at Start, when the spawner has placed it. A local weapon sets `shotFrom` to the
+// shooter's eye: the first hit test then runs from the eye rather than from the muzzle, which
+// sits about a metre ahead of it, so a target between the two (one touching the player) is hit
+// and a muzzle pushed through a wall does not shoot through it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/math/Vector3.h"
+#include "platform/physics/RaycastHit.h"
 
 namespace bm {
 
@@ -29,9 +34,13 @@ public:
     Vector3 newPos;
     Vector3 oldPos;
     bool hasHit = false;
+    std::optional<Vector3> shotFrom;  // start of the first hit test; the spawn point when unset
 
     void Start() override;
     void Update() override;
+
+private:
+    bool cast(const Vector3& from, const Vector3& to, RaycastHit& hit);
 };
 
 }  // namespace bm

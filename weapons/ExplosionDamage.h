@@ -1,8 +1,10 @@
 #pragma once
-// The burst of a grenade. Once, at Start (when the spawner has placed it): every collider within
-// explosionRadius receives "ApplyDamage" up its hierarchy with (1 - f) x explosionDamage, f being
-// the distance from the centre to the collider's bounding box over the radius (none when the
-// burst is remote); then every overlapping collider whose own object carries a rigid body is
+// The burst of a grenade. Once, at Start (when the spawner has placed it): every body within
+// explosionRadius (the colliders under one root object) receives one "ApplyDamage", sent up the
+// hierarchy of its nearest collider, with (1 - f) x explosionDamage, f being the distance from
+// the centre to that collider's bounding box over the radius. A collider behind something that
+// does not belong to its own body is not reached; a body none of whose colliders is reached
+// takes nothing. A remote burst damages nothing. Then every overlapping collider whose own object carries a rigid body is
 // pushed by an explosion force lifted by an upward modifier of 3. The object goes after
 // explosionTimeout seconds.
 #include "platform/core/Component.h"

@@ -4,7 +4,9 @@
 // nothing; with destroyDelay above zero it bounces and goes off that many seconds after launch.
 // Going off spawns the explosion template (facing away from the contact's surface), passes
 // isRemote on to it, leaves the grenade's children (trails) in the scene, and destroys the
-// grenade and objectsToDestroy. A grenade goes off at most once.
+// grenade and objectsToDestroy. A grenade goes off at most once. Each fixed step it also sweeps
+// its own size along the step's travel, so it meets a wall thinner than one step's flight (it
+// would otherwise pass between two physics steps): a wall found so counts as the contact.
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "platform/physics/Collision.h"
 
 namespace bm {
+
+class Rigidbody;
 
 class Projectile : public Component {
 public:
@@ -38,6 +42,7 @@ public:
     void OnCollisionEnter(const Collision& collision) override;
 
 private:
+    void sweep(Rigidbody& body);
     bool exploded_ = false;
 };
 

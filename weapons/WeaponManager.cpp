@@ -1,5 +1,7 @@
 #include "weapons/WeaponManager.h"
 
+#include <algorithm>
+
 #include "platform/audio/AudioSource.h"
 #include "platform/core/App.h"
 #include "platform/input/Input.h"
@@ -50,11 +52,22 @@ void WeaponManager::Update() {
     const int count = static_cast<int>(allWeapons.size());
     if (index < 0 || index >= count) return;
     SelectedWeapon = allWeapons[index];
-    if (count < 2) return;
-    if (app().input().touch().GetKeyDown(KeyCode::Alpha2) && canSwitch)
+    if (count < 2) {
+        queuedSteps_ = 0;
+        return;
+    }
+    // Presses during a switch are kept and played one after the other as each switch ends, so
+    // quick presses are not lost; never more than a round of the slots is kept.
+    if (app().input().touch().GetKeyDown(KeyCode::Alpha2)) queuedSteps_ = std::min(queuedSteps_ + 1, count);
+    if (app().input().GetKeyDown(KeyCode::Alpha1)) queuedSteps_ = std::max(queuedSteps_ - 1, -count);
+    if (!canSwitch || queuedSteps_ == 0) return;
+    if (queuedSteps_ > 0) {
+        --queuedSteps_;
         startSwitch(index, index < count - 1 ? index + 1 : 0);
-    if (app().input().GetKeyDown(KeyCode::Alpha1) && canSwitch)
+    } else {
+        ++queuedSteps_;
         startSwitch(index, index < 1 ? count - 1 : index - 1);
+    }
 }
 
 Routine WeaponManager::SwitchWeapons(Ref<WeaponScript> currentWeapon, Ref<WeaponScript> nextWeapon) {

@@ -3,7 +3,8 @@
 // (through the touch controls) takes the next slot, key 1 (keyboard only) the previous one, both
 // wrapping round. A switch deselects the old weapon at once, changes `index` (and with it
 // SelectedWeapon) at once, and shows the new weapon SwitchTime seconds later; no other switch
-// starts meanwhile. The weapon objects are the children of this object.
+// starts meanwhile: presses made during a switch are queued and played, one switch each, as the
+// running switch ends. The weapon objects are the children of this object.
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     std::vector<Ref<WeaponScript>> availableWeapons;
     bool canSwitch = false;
 
+    // A switch is running or queued presses are still to be played.
+    bool switching() const { return !canSwitch || queuedSteps_ != 0; }
+
     Routine SwitchWeapons(Ref<WeaponScript> currentWeapon, Ref<WeaponScript> nextWeapon);
     void TakeFirstWeapon(WeaponScript& nextWeapon);
 
@@ -38,6 +42,8 @@ public:
 private:
     void playTakeIn();
     void startSwitch(int from, int to);
+
+    int queuedSteps_ = 0;  // presses of next (+) and previous (-) not yet played
 };
 
 }  // namespace bm

@@ -27,6 +27,7 @@ namespace {
 constexpr float kAimRayLength = 300.0f;
 constexpr float kAimFallbackDistance = 100.0f;
 constexpr float kSwayDeadZone = 0.1f;
+constexpr double kNoRunAfterShot = 0.35;
 }  // namespace
 
 void WeaponScript::Awake() {
@@ -105,6 +106,12 @@ void WeaponScript::Update() {
     frameStep();
     if (motor && motor->Running) aimed = false;
     inputStep();
+    // No sprinting with the sights up or while shooting: the motor's canRun is forbidden while
+    // aimed, while the trigger of an automatic weapon is held, and for a moment after each shot.
+    if (motor) {
+        const double sinceShot = app().time().time - lastShot;
+        if (aimed || fire || sinceShot < kNoRunAfterShot) motor->canRun = false;
+    }
 }
 
 void WeaponScript::frameStep() {
@@ -155,7 +162,8 @@ void WeaponScript::inputStep() {
             break;
     }
 
-    if (keys.GetKeyDown(KeyCode::R) && !isReload) {
+    // A weapon being taken out (deselected, still shown) takes no reload.
+    if (keys.GetKeyDown(KeyCode::R) && !isReload && canFire) {
         if (GunType == gunType::MACHINE_GUN && machineGun.clips > 0 && machineGun.bulletsLeft != machineGun.bulletsPerClip)
             StartCoroutine(machineGunReload());
         else if (GunType == gunType::SHOTGUN && ShotGun.clips > 0 && ShotGun.bulletsLeft != ShotGun.bulletsPerClip)
@@ -208,12 +216,38 @@ void WeaponScript::selectWeapon() {
     aimed = false;
     if (weaponAnimation) weaponAnimation->takeIn();
     if (sniperAnimation) sniperAnimation->takeIn();
+    // A weapon put away with an empty clip, or in the middle of a reload, reloads as it comes
+    // back; its reload was ended, without moving anything, when it was put away. (The first
+    // selection comes before the clip is filled at Start.)
+    if (!started() || !gameObject().activeInHierarchy()) return;
+    if (GunType == gunType::MACHINE_GUN && machineGun.bulletsLeft == 0 && machineGun.clips > 0)
+        StartCoroutine(machineGunReload());
+    else if (GunType == gunType::SHOTGUN && ShotGun.bulletsLeft == 0 && ShotGun.clips > 0)
+        StartCoroutine(shotGunReload());
+    else if (GunType == gunType::GRENADE_LAUNCHER && reloadCut_ && grenadeLauncher.ammoCount > 0)
+        StartCoroutine(grenadeLauncherReload());
+    reloadCut_ = false;
+}
+
+void WeaponScript::OnDisable() {
+    // Putting the weapon away ends its routines; a reload that was running must not leave the
+    // weapon marked as reloading, or it could neither fire nor reload again.
+    if (isReload) reloadCut_ = true;
+    isReload = false;
+    if (motor) motor->canRun = true;
 }
 
 void WeaponScript::deselectWeapon() {
     aimed = canFire = canAim = isReload = false;
     if (weaponAnimation) weaponAnimation->takeOut();
     if (sniperAnimation) sniperAnimation->takeOut();
+}
+
+void WeaponScript::armShot(GameObject& shot) {
+    if (auto* bullet = shot.GetComponent<Bullet>()) {
+        bullet->doDamage = true;
+        if (Camera* cam = mainCamera()) bullet->shotFrom = cam->transform().position();
+    }
 }
 
 void WeaponScript::playSound(const SoundClip& clip) {
@@ -230,8 +264,7 @@ Routine WeaponScript::machineGunOneShot() {
         Transform& fp = firePoint->transform();
         const Quaternion remembered = fp.rotation();
         fp.LookAt(GetCenterOfScreen());
-        if (GameObject* b = spawnTemplate(app(), machineGun.bullet, fp.position(), fp.rotation()))
-            if (auto* bullet = b->GetComponent<Bullet>()) bullet->doDamage = true;
+        if (GameObject* b = spawnTemplate(app(), machineGun.bullet, fp.position(), fp.rotation())) armShot(*b);
         fp.setRotation(remembered);
     }
     lastShot = static_cast<float>(app().time().time);
@@ -250,7 +283,7 @@ Routine WeaponScript::machineGunOneShot() {
     if (machineGun.clips > 0 && machineGun.bulletsLeft == 0) {
         noBullets = true;
         co_await seconds(1);
-        if (!isReload) StartCoroutine(machineGunReload());
+        if (!isReload && canFire) StartCoroutine(machineGunReload());
     }
 }
 
@@ -263,8 +296,7 @@ Routine WeaponScript::shotGunOneShot() {
         for (int i = 0; i < ShotGun.fractions; ++i) {
             const Vector3 p = app().random().insideUnitSphere();
             fp.setRotation(Quaternion::Euler(p.x * e, p.y * e, p.z * e) * transform().rotation());
-            if (GameObject* b = spawnTemplate(app(), ShotGun.bullet, fp.position(), fp.rotation()))
-                if (auto* bullet = b->GetComponent<Bullet>()) bullet->doDamage = true;
+            if (GameObject* b = spawnTemplate(app(), ShotGun.bullet, fp.position(), fp.rotation())) armShot(*b);
         }
         fp.setRotation(remembered);
     }
@@ -280,7 +312,7 @@ Routine WeaponScript::shotGunOneShot() {
     if (ShotGun.clips > 0 && ShotGun.bulletsLeft == 0) {
         noBullets = true;
         co_await seconds(1);
-        if (!isReload) StartCoroutine(shotGunReload());
+        if (!isReload && canFire) StartCoroutine(shotGunReload());
     }
 }
 
@@ -414,6 +446,9 @@ Routine WeaponScript::grenadeLauncherCameraRecoil() {
 
 Routine WeaponScript::knifeOneShot() {
     if (!(app().time().time > lastShot + knife.fireRate)) co_return;
+    // The swing closes the gate as well as the blow: a held key would otherwise start a stab in
+    // every frame until the first blow lands.
+    lastShot = static_cast<float>(app().time().time);
     if (firePoint) firePoint->transform().LookAt(GetCenterOfScreen());
     playSound(knife.fireSound);
     if (weaponAnimation) weaponAnimation->Fire();
@@ -421,8 +456,7 @@ Routine WeaponScript::knifeOneShot() {
     co_await seconds(knife.delayTime);
     if (firePoint) {
         Transform& fp = firePoint->transform();
-        if (GameObject* b = spawnTemplate(app(), knife.bullet, fp.position(), fp.rotation()))
-            if (auto* bullet = b->GetComponent<Bullet>()) bullet->doDamage = true;
+        if (GameObject* b = spawnTemplate(app(), knife.bullet, fp.position(), fp.rotation())) armShot(*b);
     }
     lastShot = static_cast<float>(app().time().time);
 }

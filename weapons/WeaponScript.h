@@ -115,8 +115,10 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDisable() override;
 
 private:
+    void armShot(GameObject& shot);
     template <typename AmmoTest, typename Shot>
     void schedule(float interval, AmmoTest ammoLeft, Shot shot);
     void frameStep();
@@ -126,6 +128,8 @@ private:
     void findReferences();
     Camera* mainCamera();
     void setCanRun();
+
+    bool reloadCut_ = false;  // a reload was ended by putting the weapon away
 };
 
 }  // namespace bm

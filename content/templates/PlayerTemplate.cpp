@@ -10,6 +10,8 @@
 #include "character/FPSMouseLook.h"
 #include "character/FPSSoundController.h"
 #include "character/FPSinput.h"
+#include "character/Flashlight.h"
+#include "character/SlowMotionEffect.h"
 #include "character/LadderPlayer.h"
 #include "character/WalkSway.h"
 #include "content/Content.h"
@@ -51,48 +53,71 @@ namespace bm::content {
 
 namespace {
 
+constexpr float kAimSmoothTime = 0.08f;
+constexpr float kLagMaxAmount = 0.1f;
+constexpr int kLagSmooth = 3;
+constexpr float kWeaponSwayAmount = 0.03f;
+
 using Clip = std::shared_ptr<const AnimationClip>;
 
+// Where the hips are in each posture. Every movement clip keys the hips, so the body (and the
+// hit colliders on its bones, on every copy) takes the posture of the clip playing: crouched
+// the head is 0.6 lower, lying down it is about 1.4 lower, the body tipped forward.
+struct HipsPose {
+    Vector3 position;
+    Vector3 euler;
+};
+constexpr float kHipsHeight = 0.95f;
+const HipsPose kStanding{{0, kHipsHeight, 0}, {0, 0, 0}};
+const HipsPose kCrouched{{0, kHipsHeight - 0.6f, 0}, {0, 0, 0}};
+const HipsPose kLying{{0, 0.25f, 0}, {80, 0, 0}};
+
+void keyHips(ClipCurves& curves, const HipsPose* hips, float length) {
+    if (!hips) return;
+    for (float t : {0.0f, length}) {
+        curves.SetPosition("Hips", t, hips->position);
+        curves.SetRotation("Hips", t, Quaternion::Euler(hips->euler));
+    }
+}
+
 // A looping swing of one bone about x, `degrees` each way over `length` seconds.
-Clip swing(const char* name, const char* path, float degrees, float length) {
+Clip swing(const char* name, const char* path, float degrees, float length, const HipsPose* hips) {
     auto curves = std::make_shared<ClipCurves>();
     curves->SetRotation(path, 0, Quaternion::Euler(degrees, 0, 0));
     curves->SetRotation(path, length / 2, Quaternion::Euler(-degrees, 0, 0));
     curves->SetRotation(path, length, Quaternion::Euler(degrees, 0, 0));
+    keyHips(*curves, hips, length);
     return AnimationClip::CreateWithCurves(name, curves);
 }
 
-// A held pose of one bone.
-Clip pose(const char* name, const char* path, Vector3 euler, Vector3 offset = Vector3::zero()) {
+// A held pose of one bone; the upper-body poses (no hips) leave the posture to the legs' clip.
+Clip pose(const char* name, const char* path, Vector3 euler, const HipsPose* hips = nullptr) {
     auto curves = std::make_shared<ClipCurves>();
     curves->SetRotation(path, 0, Quaternion::Euler(euler));
     curves->SetRotation(path, 1, Quaternion::Euler(euler));
-    if (offset != Vector3::zero()) {
-        curves->SetPosition("Hips", 0, offset);
-        curves->SetPosition("Hips", 1, offset);
-    }
+    keyHips(*curves, hips, 1);
     return AnimationClip::CreateWithCurves(name, curves);
 }
 
 void makeClips(animations& a) {
-    const Vector3 crouch(0, -0.4f, 0), prone(0, -0.8f, 0);
-    a.jumpPose = pose("jumpPose", "Hips/LegL", {-30, 0, 0});
-    a.stayIdle = swing("stayIdle", "Hips/Spine", 1.5f, 2.0f);
+    const HipsPose *stand = &kStanding, *crouch = &kCrouched, *prone = &kLying;
+    a.jumpPose = pose("jumpPose", "Hips/LegL", {-30, 0, 0}, stand);
+    a.stayIdle = swing("stayIdle", "Hips/Spine", 1.5f, 2.0f, stand);
     a.crouchIdle = pose("crouchIdle", "Hips/LegL", {-60, 0, 0}, crouch);
-    a.proneIdle = pose("proneIdle", "Hips", {80, 0, 0}, prone);
-    a.walkFront = swing("walkFront", "Hips/LegL", 25, 1.0f);
-    a.walkBack = swing("walkBack", "Hips/LegR", 20, 1.0f);
-    a.walkLeft = swing("walkLeft", "Hips/LegL", 15, 1.0f);
-    a.walkRight = swing("walkRight", "Hips/LegR", 15, 1.0f);
-    a.runFront = swing("runFront", "Hips/LegL", 40, 0.7f);
-    a.crouchFront = swing("crouchFront", "Hips/LegL", 15, 1.2f);
-    a.crouchLeft = swing("crouchLeft", "Hips/LegL", 10, 1.2f);
-    a.crouchRight = swing("crouchRight", "Hips/LegR", 10, 1.2f);
-    a.crouchBack = swing("crouchBack", "Hips/LegR", 15, 1.2f);
-    a.proneFront = swing("proneFront", "Hips/Spine/ShoulderL", 20, 1.6f);
-    a.proneLeft = swing("proneLeft", "Hips/Spine/ShoulderL", 12, 1.6f);
-    a.proneRight = swing("proneRight", "Hips/Spine/ShoulderR", 12, 1.6f);
-    a.proneBack = swing("proneBack", "Hips/Spine/ShoulderR", 20, 1.6f);
+    a.proneIdle = pose("proneIdle", "Hips/Spine/ShoulderL", {-20, 0, 0}, prone);
+    a.walkFront = swing("walkFront", "Hips/LegL", 25, 1.0f, stand);
+    a.walkBack = swing("walkBack", "Hips/LegR", 20, 1.0f, stand);
+    a.walkLeft = swing("walkLeft", "Hips/LegL", 15, 1.0f, stand);
+    a.walkRight = swing("walkRight", "Hips/LegR", 15, 1.0f, stand);
+    a.runFront = swing("runFront", "Hips/LegL", 40, 0.7f, stand);
+    a.crouchFront = swing("crouchFront", "Hips/LegL", 15, 1.2f, crouch);
+    a.crouchLeft = swing("crouchLeft", "Hips/LegL", 10, 1.2f, crouch);
+    a.crouchRight = swing("crouchRight", "Hips/LegR", 10, 1.2f, crouch);
+    a.crouchBack = swing("crouchBack", "Hips/LegR", 15, 1.2f, crouch);
+    a.proneFront = swing("proneFront", "Hips/Spine/ShoulderL", 20, 1.6f, prone);
+    a.proneLeft = swing("proneLeft", "Hips/Spine/ShoulderL", 12, 1.6f, prone);
+    a.proneRight = swing("proneRight", "Hips/Spine/ShoulderR", 12, 1.6f, prone);
+    a.proneBack = swing("proneBack", "Hips/Spine/ShoulderR", 20, 1.6f, prone);
     a.pistolIdle = pose("pistolIdle", "Hips/Spine/ShoulderR", {-80, 0, 0});
     a.knifeIdle = pose("knifeIdle", "Hips/Spine/ShoulderR", {-40, 0, 0});
     a.gunIdle = pose("gunIdle", "Hips/Spine/ShoulderR", {-85, -20, 0});
@@ -169,6 +194,12 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
     ws.firePoint = firePoint;
     ws.Aim.aimPosition = Vector3(0, -0.15f, 0.35f);
     ws.Aim.toFov = t.toFov;
+    // Tuned for a desktop player at 60 fps: the sights come up in about a fifth of a second, and
+    // the lag and the walk sway keep the muzzle within a few centimetres of where it rests in
+    // the view (the lag's balance against the aim blend is maxAmount x Smooth x smoothTime).
+    ws.Aim.smoothTime = kAimSmoothTime;
+    ws.SmoothMovement.maxAmount = kLagMaxAmount;
+    ws.SmoothMovement.Smooth = kLagSmooth;
     const std::string shot = t.shotTemplate();
     switch (t.kind) {
     case gunType::MACHINE_GUN: {
@@ -265,18 +296,39 @@ GameObject& buildPlayer(App& app, int team) {
     auto& ladder = root.AddComponent<LadderPlayer>();
     root.AddComponent<AudioSource>().playOnAwake = false;
     auto& steps = root.AddComponent<FPSSoundController>();
+    auto& slowMotion = root.AddComponent<SlowMotionEffect>();  // Q
+
+    // Third person: the body's bones (its meshes are added below).
+    GameObject& model = app.createObject("Model", &root);
+    model.transform().localPosition = Vector3(0, -1.0f, 0);
+    GameObject& hips = app.createObject("Hips", &model);
+    hips.transform().localPosition = kStanding.position;
+    GameObject& spine = app.createObject("Spine", &hips);
+    spine.transform().localPosition = Vector3(0, 0.15f, 0);
+    GameObject& shoulderR = app.createObject("ShoulderR", &spine);
+    shoulderR.transform().localPosition = Vector3(0.28f, 0.45f, 0);
+    GameObject& shoulderL = app.createObject("ShoulderL", &spine);
+    shoulderL.transform().localPosition = Vector3(-0.28f, 0.45f, 0);
+    GameObject& headBone = app.createObject("HeadBone", &spine);
+    headBone.transform().localPosition = Vector3(0, 0.68f, 0);
+    GameObject& legL = app.createObject("LegL", &hips);
+    legL.transform().localPosition = Vector3(-0.12f, 0, 0);
+    GameObject& legR = app.createObject("LegR", &hips);
+    legR.transform().localPosition = Vector3(0.12f, 0, 0);
 
     // Hit colliders: triggers on the owner's copy, made solid on remote copies by PlayerDamage.
-    GameObject& body = app.createObject("Body", &root);
-    body.transform().localPosition = Vector3(0, 0.25f, 0);
+    // They ride on the bones, so crouching or lying down (on any copy, from the clip it plays)
+    // takes them down with the body.
+    GameObject& body = app.createObject("Body", &spine);
+    body.transform().localPosition = Vector3(0, 0.15f, 0);
     auto& bodyBox = body.AddComponent<BoxCollider>(Vector3(0.55f, 0.8f, 0.35f));
     bodyBox.isTrigger = true;
-    GameObject& legs = app.createObject("Legs", &root);
-    legs.transform().localPosition = Vector3(0, -0.5f, 0);
+    GameObject& legs = app.createObject("Legs", &hips);
+    legs.transform().localPosition = Vector3(0, -0.45f, 0);
     auto& legsBox = legs.AddComponent<BoxCollider>(Vector3(0.45f, 0.9f, 0.3f));
     legsBox.isTrigger = true;
-    GameObject& head = app.createObject("Head", &root);
-    head.transform().localPosition = Vector3(0, 0.82f, 0);
+    GameObject& head = app.createObject("Head", &headBone);
+    head.transform().localPosition = Vector3(0, 0.04f, 0);
     auto& headBall = head.AddComponent<SphereCollider>(0.16f);
     headBall.isTrigger = true;
     auto& damage = root.AddComponent<PlayerDamage>();
@@ -299,9 +351,20 @@ GameObject& buildPlayer(App& app, int team) {
     GameObject& cam = app.createObject("MainCamera", &cameraHolder);
     cam.setTag("MainCamera");
     cam.AddComponent<Camera>().nearClipPlane = 0.05f;
+    // The flashlight: a point light a little ahead of the eye, switched with the fire key (G) as
+    // the touch controls' fire button also is, with a click.
+    GameObject& lamp = app.createObject("Flashlight", &cam);
+    lamp.transform().localPosition = Vector3(0, 0, 1.5f);
+    auto& lampLight = lamp.AddComponent<Light>(LightType::Point);
+    lampLight.color = Color(1, 0.95f, 0.8f, 1);
+    lampLight.range = 12;
+    cam.AddComponent<AudioSource>().playOnAwake = false;
+    auto& flashlight = cam.AddComponent<Flashlight>();
+    flashlight.flashLight = lampLight;
+    flashlight.OnOffAudio = assets.reload();
     GameObject& weapons = app.createObject("WeaponHolder", &cameraHolder);
     weapons.SetActive(false);
-    weapons.AddComponent<WalkSway>();
+    weapons.AddComponent<WalkSway>().bobbingAmount = kWeaponSwayAmount;
     weapons.AddComponent<AudioSource>().playOnAwake = false;
     std::vector<WeaponScript*> built;
     std::map<std::size_t, MeshRenderer*> skinnedBodies;
@@ -332,23 +395,7 @@ GameObject& buildPlayer(App& app, int team) {
     enable.mouseLook1 = bodyLook;
     enable.mouseLook2 = viewLook;
 
-    // Third person: the body in the team colour, with its bones.
-    GameObject& model = app.createObject("Model", &root);
-    model.transform().localPosition = Vector3(0, -1.0f, 0);
-    GameObject& hips = app.createObject("Hips", &model);
-    hips.transform().localPosition = Vector3(0, 0.95f, 0);
-    GameObject& spine = app.createObject("Spine", &hips);
-    spine.transform().localPosition = Vector3(0, 0.15f, 0);
-    GameObject& shoulderR = app.createObject("ShoulderR", &spine);
-    shoulderR.transform().localPosition = Vector3(0.28f, 0.45f, 0);
-    GameObject& shoulderL = app.createObject("ShoulderL", &spine);
-    shoulderL.transform().localPosition = Vector3(-0.28f, 0.45f, 0);
-    GameObject& headBone = app.createObject("HeadBone", &spine);
-    headBone.transform().localPosition = Vector3(0, 0.68f, 0);
-    GameObject& legL = app.createObject("LegL", &hips);
-    legL.transform().localPosition = Vector3(-0.12f, 0, 0);
-    GameObject& legR = app.createObject("LegR", &hips);
-    legR.transform().localPosition = Vector3(0.12f, 0, 0);
+    // Third person: the body in the team colour.
     std::vector<MeshRenderer*> bodyMeshes = {
         &meshChild(app, spine, "Torso", assets.cube(), teamMaterial, Vector3(0, 0.25f, 0), Vector3(0.5f, 0.6f, 0.28f)),
         &meshChild(app, headBone, "Skull", assets.sphere(), assets.plain("skin", Color(0.85f, 0.7f, 0.55f, 1)),
@@ -422,7 +469,7 @@ GameObject& buildPlayer(App& app, int team) {
     // A copy is moved by the stream: no camera, no first-person weapons, no controls.
     pnc.remoteObjectsToDeactivate.push_back(cameraHolder);
     for (Component* c : std::initializer_list<Component*>{&controller, &motor, &bodyLook, &input, &ladder, &steps, &pickUp,
-                                                           &enable, &chooser})
+                                                           &enable, &chooser, &slowMotion})
         pnc.remoteScriptsToDeactivate.push_back(Ref<Component>(*c));
 
     weapons.SetActive(true);

@@ -5,17 +5,19 @@
 //   root (tag "Player"): NetworkView observing PlayerNetworkController; CharacterController,
 //   │  CharacterMotor, FPSMouseLook (MouseX), FPSinput, LadderPlayer, FPSSoundController,
 //   │  WeaponPickUp, EnableHelper, PlayerDamage (hit colliders: body, legs, head worth more),
-//   │  DrawPlayerName, AudioSource
-//   ├ Body, Legs, Head: hit colliders (triggers; made solid on remote copies)
+//   │  SlowMotionEffect (Q), DrawPlayerName, AudioSource
 //   ├ LookTarget: what the head looks at, streamed to the copies
-//   ├ CameraHolder (FPSMouseLook MouseY, CameraBob)
-//   │  ├ MainCamera (Camera, tag "MainCamera")
+//   ├ CameraHolder (FPSMouseLook MouseY, CameraBob: also lowers the view when crouched or prone)
+//   │  ├ MainCamera (Camera, tag "MainCamera"; Flashlight on G with its light ahead of the eye)
 //   │  └ WeaponHolder (WalkSway, WeaponManager, AmmoDisplay, WeaponCrosshair, AudioSource,
 //   │    SkinGameData and skindeneme1 skinning the body of each skinnable weapon)
 //   │     └ one object per weapon of weapons.json (WeaponSync_Catcher, WeaponScript, AudioSource,
 //   │       a clip player with WeaponAnimation or SniperAnimation, FirePoint, view model)
 //   ├ Model: the third-person body (Animation with a clip for every entry of `animations`,
-//   │  CharacterAnimation, AnimationMixer, HeadLook) with bones and meshes in the team colour
+//   │  CharacterAnimation, AnimationMixer, HeadLook) with bones and meshes in the team colour;
+//   │  every movement clip keys the hips for its posture, and the hit colliders Body (on the
+//   │  spine), Legs (on the hips) and Head (on the head bone) ride on the bones, so a crouched or
+//   │  prone copy is hit low (triggers on the owner's copy, made solid on remote copies)
 //   └ ThirdPersonWeapons: one model per weaponName with WeaponSync (muzzle, flash, sound)
 //
 // The owner's copy switches off its third-person weapons, its body meshes and its name tag; the

@@ -33,12 +33,16 @@ GameObject& bullet(App& app, const std::string& name, int speed, float life, int
 
 GameObject& grenade(App& app, const std::string& name, const std::string& explosion) {
     GameObject& g = app.createObject(name);
+    // The collider is the ball's own size (a scaled root would shrink it to a speck).
     g.AddComponent<SphereCollider>(0.08f);
     g.AddComponent<Rigidbody>().mass = 0.3f;
-    g.AddComponent<Projectile>().explosion = explosion;
+    auto& projectile = g.AddComponent<Projectile>();
+    projectile.explosion = explosion;
     auto& assets = ProceduralAssets::of(app);
-    g.transform().localScale = Vector3(0.16f, 0.16f, 0.16f);
-    g.AddComponent<MeshRenderer>(assets.sphere(), assets.plain("grenade", Color(0.25f, 0.3f, 0.2f, 1)));
+    GameObject& ball = app.createObject("Ball", &g);
+    ball.transform().localScale = Vector3(0.16f, 0.16f, 0.16f);
+    ball.AddComponent<MeshRenderer>(assets.sphere(), assets.plain("grenade", Color(0.25f, 0.3f, 0.2f, 1)));
+    projectile.objectsToDestroy.push_back(ball);  // the ball goes with the grenade, not left like a trail
     return g;
 }
 
@@ -69,6 +73,9 @@ GameObject& mark(App& app, const std::string& surface) {
 }
 
 GameObject& ragdoll(App& app) {
+    // One rigid body shaped like the player (the root sits where his capsule's centre was, feet
+    // 1 below): it topples and slides as a whole, so the body keeps its head and falls the way
+    // the player was going. The parts are named like the player's meshes, whose colours it takes.
     GameObject& root = app.createObject(kRagdoll);
     auto& assets = ProceduralAssets::of(app);
     GameObject& cam = app.createObject("RagdollCamera", &root);
@@ -76,25 +83,33 @@ GameObject& ragdoll(App& app) {
     cam.transform().setLocalEulerAngles(Vector3(25, 0, 0));
     cam.AddComponent<Camera>();
     cam.setTag("MainCamera");
-    struct Bone {
+    struct Part {
         const char* name;
         Vector3 at;
         Vector3 size;
+        Color colour;
     };
-    for (const Bone& b : {Bone{"Hips", {0, 0.9f, 0}, {0.4f, 0.3f, 0.25f}}, Bone{"Chest", {0, 1.3f, 0}, {0.45f, 0.45f, 0.25f}},
-                          Bone{"Head", {0, 1.7f, 0}, {0.25f, 0.25f, 0.25f}}, Bone{"LegL", {-0.12f, 0.4f, 0}, {0.15f, 0.8f, 0.15f}},
-                          Bone{"LegR", {0.12f, 0.4f, 0}, {0.15f, 0.8f, 0.15f}}}) {
-        GameObject& bone = app.createObject(b.name, &root);
-        bone.transform().localPosition = b.at;
-        bone.AddComponent<BoxCollider>(b.size);
-        bone.AddComponent<Rigidbody>().mass = 5;
-        GameObject& look = app.createObject("Mesh", &bone);
-        look.transform().localScale = b.size;
-        look.AddComponent<MeshRenderer>(assets.cube(), assets.plain("ragdoll", Color(0.35f, 0.3f, 0.3f, 1)));
+    const Color cloth(0.35f, 0.3f, 0.3f, 1), skin(0.85f, 0.7f, 0.55f, 1), trousers(0.2f, 0.22f, 0.2f, 1);
+    for (const Part& p : {Part{"Torso", {0, 0.4f, 0}, {0.5f, 0.6f, 0.28f}, cloth},
+                          Part{"Skull", {0, 0.83f, 0}, {0.28f, 0.3f, 0.28f}, skin},
+                          Part{"ArmL", {-0.28f, 0.35f, 0}, {0.12f, 0.55f, 0.12f}, cloth},
+                          Part{"ArmR", {0.28f, 0.35f, 0}, {0.12f, 0.55f, 0.12f}, cloth},
+                          Part{"ThighL", {-0.12f, -0.5f, 0}, {0.16f, 0.9f, 0.16f}, trousers},
+                          Part{"ThighR", {0.12f, -0.5f, 0}, {0.16f, 0.9f, 0.16f}, trousers}}) {
+        root.AddComponent<BoxCollider>(p.size, p.at);
+        GameObject& look = app.createObject(p.name, &root);
+        look.transform().localPosition = p.at;
+        look.transform().localScale = p.size;
+        look.AddComponent<MeshRenderer>(p.name == std::string("Skull") ? assets.sphere() : assets.cube(),
+                                        assets.plain(std::string("ragdoll ") + p.name, p.colour));
     }
+    auto& body = root.AddComponent<Rigidbody>();
+    body.mass = 70;
+    body.angularDrag = 0.5f;
     auto& controller = root.AddComponent<RagdollController>();
     controller.cam = cam;
     controller.timer = 5;
+    controller.lifetime = 6;
     return root;
 }
 

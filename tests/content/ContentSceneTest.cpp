@@ -175,7 +175,8 @@ TEST_F(ContentScenes, ThePlayerTemplateCarriesTheWholeCharacter) {
     ASSERT_TRUE(rc->cam);
     EXPECT_TRUE(rc->cam->GetComponent<Camera>());
     EXPECT_GE(rc->timer, 1);
-    EXPECT_GE(ragdoll->GetComponentsInChildren<Rigidbody>().size(), 3u);
+    EXPECT_EQ(ragdoll->GetComponentsInChildren<Rigidbody>().size(), 1u) << "one body that falls as a whole";
+    EXPECT_GE(ragdoll->GetComponentsInChildren<Collider>().size(), 3u);
 }
 
 TEST_F(ContentScenes, ACharacterFromTheTemplateWalksAndFiresUnderInjectedInput) {

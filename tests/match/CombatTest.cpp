@@ -146,9 +146,10 @@ TEST_F(Duel, AKillIsCreditedOnlyOnTheKillersDeviceAndReportedToTheLeaderboard) {
     EXPECT_EQ(a->rmm()->team2Score, 3) << "a red kill raises Team2Score";
     EXPECT_EQ(b->rmm()->team2Score, 3);
     EXPECT_EQ(b->rmm()->team1Score, 0);
-    // Every device left a ragdoll for every death; the feed announced the kills everywhere.
-    EXPECT_GE(ragdolls(a->app).size(), 3u);
-    EXPECT_GE(ragdolls(b->app).size(), 3u);
+    // Every device left a ragdoll for the death (the earlier ones have gone after their few
+    // seconds); the feed announced the kills everywhere.
+    EXPECT_GE(ragdolls(a->app).size(), 1u);
+    EXPECT_GE(ragdolls(b->app).size(), 1u);
     if (test::sceneViewCallsRefused(*a)) GTEST_SKIP() << test::kSceneViewsRefused;
     ASSERT_FALSE(b->feed()->whoKillWho.empty());
     auto& line = b->feed()->whoKillWho.back();
@@ -205,7 +206,8 @@ TEST_F(Duel, TheRagdollCountsDownAndRespawnsThePlayerInHisTeamAfterTimerSeconds)
     bool gone = false;
     auto bodies = body->GetComponentsInChildren<Rigidbody>(true);
     ASSERT_EQ(bodies.size(), 2u);
-    while (b->app.time().time < deathAt + 6) {
+    Ref<GameObject> corpse(body);
+    while (b->app.time().time < deathAt + 5.5) {
         w.step();
         const auto* label = b->app.gui().drawList().findContaining(DrawKind::Label, "Respawn in: ");
         if (label && (shown.empty() || shown.back() != label->text)) {
@@ -226,8 +228,10 @@ TEST_F(Duel, TheRagdollCountsDownAndRespawnsThePlayerInHisTeamAfterTimerSeconds)
     EXPECT_NEAR(respawnAt - deathAt, 5.0, 0.05);
     EXPECT_LT(b->rmm()->Player->transform().position().x, 0) << "in the blue team he had";
     EXPECT_FALSE(ownCam);
-    EXPECT_FALSE(body->GetComponent<RagdollController>()) << "the controller ends, the body stays";
+    EXPECT_FALSE(body->GetComponent<RagdollController>()) << "the controller ends, the body stays a little longer";
     EXPECT_FALSE(body->isDestroyed());
+    w.runFor(1.0);
+    EXPECT_FALSE(corpse) << "and goes a few seconds after the death";
 }
 
 TEST(TeamScore, SimultaneousKillsOfOneTeamAreAllCounted) {

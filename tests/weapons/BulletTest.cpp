@@ -117,7 +117,7 @@ TEST_F(World, ExplosionDamageFallsOffToZeroAtTheRadius) {
     } cases[] = {
         {"centre inside the box", {0.3f, 0, 0}, 100},
         {"box 2.5 away", {3.0f, 0, 0}, 50},
-        {"box exactly at the radius", {5.5f, 0, 0}, 0},
+        {"box exactly at the radius", {0, 0, 5.5f}, 0},  // off the line of the others, which would shield it
     };
     std::vector<test::DamageRecorder*> recorders;
     for (const Case& c : cases) {
