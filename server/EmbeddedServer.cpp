@@ -21,10 +21,20 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::startEnet(const EmbeddedServerOp
     if (!t) return nullptr;
     net::EnetTransport* raw = t.get();
     std::uint16_t port = raw->port();
+    const ServerLimits& l = options.limits;
+    // Nothing longer than one message is reassembled; a peer's unassembled and out-of-order data
+    // is held up to a few messages' worth.
+    raw->setIncomingLimits(l.maxMessageBytes, 4 * l.maxMessageBytes);
+    raw->setConnectionLimits(l.maxConnectionsPerAddress, l.handshakesPerSecond, l.handshakeBurst);
+    raw->setPeerTimeout(l.peerTimeoutMs);
     std::unique_ptr<EmbeddedServer> s(new EmbeddedServer(std::move(t), net::steadyClock(), options, log));
     s->port_ = port;
     s->datagrams_ = [raw] {
         return std::pair<std::uint64_t, std::uint64_t>(raw->datagramsReceived(), raw->datagramsSent());
+    };
+    s->sweep_ = [raw](ServerMetrics& m) {
+        m.halfOpenSlots.store(static_cast<std::int64_t>(raw->sweepHalfOpen()), std::memory_order_relaxed);
+        m.handshakesRefused.store(raw->handshakesRefused(), std::memory_order_relaxed);
     };
     if (!s->startDirectory(error, log)) return nullptr;
     s->running_ = true;
@@ -67,6 +77,7 @@ EmbeddedServer::~EmbeddedServer() { stop(); }
 void EmbeddedServer::run() {
     auto clock = net::steadyClock();
     double flushedAt = clock();
+    double nextSweep = 0;
     while (!stopping_.load()) {
         // Flushes are turnSeconds apart, the flush's own time included: waiting a full turn after
         // a long flush would only hold back what arrived meanwhile.
@@ -83,6 +94,10 @@ void EmbeddedServer::run() {
             newLimits_.reset();
         }
         server_->endTurn();
+        if (sweep_ && flushedAt >= nextSweep) {
+            nextSweep = flushedAt + 0.1;
+            sweep_(server_->metrics());
+        }
         if (datagrams_) {
             auto [in, out] = datagrams_();
             server_->metrics().datagramsIn.store(in);

@@ -84,6 +84,7 @@ private:
     std::optional<ServerLimits> newLimits_;  // waiting for the server thread
     std::thread thread_;
     std::function<std::pair<std::uint64_t, std::uint64_t>()> datagrams_;  // received, sent
+    std::function<void(ServerMetrics&)> sweep_;  // the transport's slot figures, now and then
 };
 
 }  // namespace bm::server

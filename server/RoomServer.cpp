@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/net/Player.h"
+#include "server/ShownText.h"
 
 namespace bm::server {
 
@@ -11,7 +12,82 @@ using namespace bm::net;
 
 RoomServer::RoomServer(Transport& transport, Clock clock, ServerLimits limits, Log* log)
     : transport_(transport), clock_(clock ? std::move(clock) : steadyClock()), limits_(limits),
-      codec_(limits.codec()), log_(log) {}
+      codec_(limits.codec()), log_(log), logLimiter_(log) {
+    limits_.resolveBudget();
+}
+
+namespace {
+
+// What the server keeps per queued message beyond its bytes (the queue entry, the shared packet).
+constexpr std::size_t kQueuedMessageCost = 64;
+// What a buffered object costs beyond its creation message and stream state.
+constexpr std::size_t kViewCost = 512;
+// What a kept table entry costs beyond its key and encoded value.
+constexpr std::size_t kEntryCost = 64;
+
+}  // namespace
+
+std::size_t RoomServer::entryBytes(const std::string& key, const Value& v) {
+    ByteWriter w;
+    writeValue(w, v);
+    return key.size() + w.size() + kEntryCost;
+}
+
+std::size_t RoomServer::tableBytes(const PropertyTable& t) {
+    std::size_t n = 0;
+    for (auto& [k, v] : t) n += entryBytes(k, v);
+    return n;
+}
+
+std::size_t RoomServer::viewReserve(const Packet& created) const {
+    // Room for the latest keyframe and delta and for what the stream decoder keeps, so that no
+    // stream update can take the room past its cap later.
+    return created->size() + 3 * limits_.maxMessageBytes + kViewCost;
+}
+
+bool RoomServer::roomStateAllows(const Room& room, std::size_t more) const {
+    return room.stateBytes + more <= limits_.roomStateBytes && roomsStateBytes_ + more <= limits_.roomsStateBytes;
+}
+
+void RoomServer::addRoomState(Room& room, std::ptrdiff_t delta) {
+    room.stateBytes = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(room.stateBytes) + delta);
+    roomsStateBytes_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(roomsStateBytes_) + delta);
+    metrics_.roomStateBytes.store(static_cast<std::int64_t>(roomsStateBytes_), std::memory_order_relaxed);
+}
+
+std::size_t RoomServer::listEntryBytes(const Room& room, const PropertyTable* props) const {
+    if (!room.options.isVisible) return 0;
+    const PropertyTable& table = props ? *props : room.props;
+    RoomListEntry e;
+    e.name = room.name;
+    for (auto& k : room.options.propsListedInLobby) {
+        auto it = table.find(k);
+        if (it != table.end()) e.listedProperties[k] = it->second;
+    }
+    e.playerCount = static_cast<std::int32_t>(room.members.size());
+    e.maxPlayers = room.options.maxPlayers;
+    // The list's opcode and count are not the entry's.
+    return encodeRoomList({e}).size() - 2;
+}
+
+void RoomServer::refuse(Peer& p, Op op, RefusalKind kind, const std::string& reason) {
+    metrics_.refuse(kind);
+    send(p.id, makePacket(encodeOpFailed(op, ErrorCode::LimitExceeded, reason)));
+}
+
+std::string RoomServer::shownNickname(const std::string& nick) const {
+    return cleanShownText(nick, limits_.maxNicknameCharacters);
+}
+
+std::int32_t RoomServer::nextActor(Room& room) {
+    if (room.nextActor <= kMaxActor) return room.nextActor++;
+    // Past the range a client can make view ids in: the lowest number no member holds.
+    std::set<std::int32_t> used;
+    for (PeerId m : room.members) used.insert(peers_.at(m).actor);
+    std::int32_t a = 1;
+    while (used.count(a)) ++a;
+    return a;
+}
 
 std::string RoomServer::roomKey(const std::string& gameVersion, const std::string& name) {
     return gameVersion + '\n' + name;
@@ -83,12 +159,15 @@ void RoomServer::handle(const TransportEvent& ev) {
             p.msgTokens = limits_.messageBurst;
             p.byteTokens = limits_.byteBurst;
             p.refilledAt = now_;
+            p.roomOpTokens = limits_.roomOpBurst;
+            p.roomOpAt = now_;
             peers_[ev.peer] = std::move(p);
             metrics_.connectionsTotal.fetch_add(1, std::memory_order_relaxed);
             metrics_.peers.store(static_cast<std::int64_t>(peers_.size()));
             return;
         }
         case TransportEvent::Type::Disconnected: {
+            closing_.erase(ev.peer);
             auto it = peers_.find(ev.peer);
             if (it == peers_.end()) return;
             leaveRoom(it->second, false);
@@ -99,7 +178,14 @@ void RoomServer::handle(const TransportEvent& ev) {
         }
         case TransportEvent::Type::Received: {
             auto it = peers_.find(ev.peer);
-            if (it == peers_.end() || !ev.data) return;
+            if (it == peers_.end()) return;
+            if (!ev.data) {
+                if (ev.refusedBytes)
+                    kick(it->second, RejectKind::Oversized, ErrorCode::LimitExceeded,
+                         "message of " + std::to_string(ev.refusedBytes) + " bytes exceeds " +
+                             std::to_string(limits_.maxMessageBytes));
+                return;
+            }
             onMessage(it->second, ev.channel, ev.data);
             return;
         }
@@ -116,10 +202,27 @@ bool RoomServer::allowTraffic(Peer& p, std::size_t bytes, double now) {
     return p.msgTokens >= 0 && p.byteTokens >= 0;
 }
 
+bool RoomServer::allowRoomOp(Peer& p) {
+    double dt = std::max(0.0, now_ - p.roomOpAt);
+    p.roomOpAt = now_;
+    p.roomOpTokens = std::min(limits_.roomOpBurst, p.roomOpTokens + dt * limits_.roomOpsPerSecond);
+    if (p.roomOpTokens < 1) return false;
+    p.roomOpTokens -= 1;
+    return true;
+}
+
+void RoomServer::dropOutput(PeerId peer) {
+    std::erase_if(out_, [peer](const Out& o) { return o.peer == peer; });
+}
+
 void RoomServer::kick(Peer& p, RejectKind kind, ErrorCode code, const std::string& reason) {
     metrics_.reject(kind);
-    if (log_) log_->warning("peer " + std::to_string(p.id) + " disconnected: " + reason);
+    // One line per kind and period; a flood of kicks is summed up.
+    if (logLimiter_.warning(std::string("peers disconnected (") + rejectKindName(kind) + ")",
+                            "peer " + std::to_string(p.id) + " disconnected: " + reason, now_))
+        metrics_.logLinesSuppressed.fetch_add(1, std::memory_order_relaxed);
     PeerId id = p.id;
+    closing_.insert(id);
     send(id, makePacket(encodeReject(Op::Reject, code, reason)));
     leaveRoom(p, false);
     leaveLobby(p);
@@ -176,8 +279,10 @@ void RoomServer::onMessage(Peer& p, Channel channel, const Packet& packet) {
         case Op::JoinLobby: {
             if (!r.finish()) return malformed(p, r, "join lobby");
             if (p.room) return;  // a late request from before the room; nothing to do
+            // Each join sends the whole room list.
+            if (!allowRoomOp(p)) return kick(p, RejectKind::Flood, ErrorCode::Flood, "too many lobby and room operations");
             Lobby& lobby = lobbies_[p.gameVersion];
-            lobby.members.insert(p.id);
+            lobby.members[p.id] = lobby.version;
             p.inLobby = true;
             if (directory_) directory_->watch(p.gameVersion);
             send(p.id, makePacket(encodeOp(Op::JoinedLobby)));
@@ -188,10 +293,11 @@ void RoomServer::onMessage(Peer& p, Channel channel, const Packet& packet) {
         case Op::JoinRoom: return onJoin(p, r);
         case Op::LeaveRoom:
             if (!r.finish()) return malformed(p, r, "leave room");
+            if (!allowRoomOp(p)) return kick(p, RejectKind::Flood, ErrorCode::Flood, "too many lobby and room operations");
             if (p.room) leaveRoom(p, true);
             return;
         case Op::SetNickname: {
-            std::string nick = r.str(limits_.maxNameBytes);
+            std::string nick = shownNickname(r.str(limits_.maxNameBytes));
             if (!r.finish()) return malformed(p, r, "nickname");
             p.nickname = nick;
             if (p.room) broadcast(*p.room, makePacket(encodeNicknameChanged(p.actor, nick)), p.id);
@@ -224,9 +330,10 @@ void RoomServer::onHello(Peer& p, ByteReader& r) {
     }
     std::string app = r.str(limits_.maxNameBytes);
     std::string gameVersion = r.str(limits_.maxNameBytes);
-    std::string nick = r.str(limits_.maxNameBytes);
+    std::string nick = shownNickname(r.str(limits_.maxNameBytes));
     if (!r.finish()) return malformed(p, r, "greeting");
     p.greeted = true;
+    p.idleSince = now_;
     // The application id keeps different games on one server apart, like the game version.
     p.gameVersion = app + '\n' + gameVersion;
     p.nickname = nick;
@@ -250,10 +357,18 @@ Packet RoomServer::roomList(const std::string& gameVersion) {
         list.push_back(std::move(e));
     }
     if (directory_) {
-        // The other servers' rooms as last read; this server's own rooms are fresher above.
+        // The other servers' rooms as last read; this server's own rooms are fresher above. They
+        // fill what the list's cap leaves.
+        std::size_t bytes = 0;
+        auto lobby = lobbies_.find(gameVersion);
+        if (lobby != lobbies_.end()) bytes = lobby->second.listBytes;
         for (auto& d : directory_->rooms(gameVersion)) {
             if (d.serverId == directory_->serverId() || !d.isVisible || rooms_.count(roomKey(gameVersion, d.name))) continue;
-            list.push_back({d.name, d.listedProperties, d.playerCount, d.maxPlayers, d.isVisible, d.isOpen});
+            RoomListEntry e{d.name, d.listedProperties, d.playerCount, d.maxPlayers, d.isVisible, d.isOpen};
+            std::size_t entry = encodeRoomList({e}).size() - 2;
+            if (bytes + entry + 16 > limits_.roomListBytes) break;
+            bytes += entry;
+            list.push_back(std::move(e));
         }
         std::sort(list.begin(), list.end(), [](const RoomListEntry& a, const RoomListEntry& b) { return a.name < b.name; });
     }
@@ -261,7 +376,7 @@ Packet RoomServer::roomList(const std::string& gameVersion) {
 }
 
 void RoomServer::onCreate(Peer& p, ByteReader& r) {
-    std::string name = r.str(limits_.maxNameBytes);
+    std::string name = cleanShownText(r.str(limits_.maxNameBytes), limits_.maxNameBytes);
     RoomOptionsMsg o;
     readRoomOptions(r, o, codec_);
     PropertyTable roomProps = readTable(r, codec_, resolver());
@@ -269,6 +384,7 @@ void RoomServer::onCreate(Peer& p, ByteReader& r) {
     bool directed = readDirected(r);
     if (!r.finish()) return malformed(p, r, "create room");
     auto fail = [&](ErrorCode c, const std::string& why) { send(p.id, makePacket(encodeOpFailed(Op::CreateRoom, c, why))); };
+    if (!allowRoomOp(p)) return kick(p, RejectKind::Flood, ErrorCode::Flood, "too many lobby and room operations");
     if (p.room) return fail(ErrorCode::InvalidOperation, "already in room '" + p.room->name + "'");
     if (p.pending) return fail(ErrorCode::InvalidOperation, "a create or join is already on its way");
     bool named = !name.empty();
@@ -283,6 +399,22 @@ void RoomServer::onCreate(Peer& p, ByteReader& r) {
     // A draining server leaves new rooms to the directory's other servers, or refuses them.
     if (draining_ && (!directory_ || directed))
         return fail(ErrorCode::ServiceUnavailable, "the server is shutting down and takes no new rooms");
+    {
+        std::size_t state = tableBytes(roomProps) + tableBytes(playerProps);
+        if (state > limits_.roomStateBytes || roomsStateBytes_ + state > limits_.roomsStateBytes) {
+            metrics_.refuse(RefusalKind::RoomState);
+            return fail(ErrorCode::LimitExceeded, "the server holds no more room state");
+        }
+        Room probe;
+        probe.name = name;
+        probe.options = o;
+        probe.props = roomProps;
+        probe.members.resize(1);
+        if (lobbies_[p.gameVersion].listBytes + listEntryBytes(probe, nullptr) + 16 > limits_.roomListBytes) {
+            metrics_.refuse(RefusalKind::RoomList);
+            return fail(ErrorCode::LimitExceeded, "the room list is full");
+        }
+    }
     if (!directory_) {
         if (rooms_.size() >= limits_.maxRooms) return fail(ErrorCode::ServerFull, "the server holds no more rooms");
         return createRoom(p, name, o, std::move(roomProps), playerProps);
@@ -344,6 +476,8 @@ void RoomServer::createRoom(Peer& p, const std::string& name, const RoomOptionsM
     Room& ref = *room;
     rooms_[key] = std::move(room);
     metrics_.rooms.store(static_cast<std::int64_t>(rooms_.size()));
+    ref.propsBytes = tableBytes(ref.props);
+    addRoomState(ref, static_cast<std::ptrdiff_t>(ref.propsBytes));
     p.props.clear();
     for (auto& [k, v] : playerProps)
         if (!isNone(v)) p.props[k] = v;
@@ -408,7 +542,11 @@ DirectoryRoom RoomServer::directoryRecord(const Room& room) const {
 }
 
 void RoomServer::roomChanged(Room& room) {
-    lobbies_[room.gameVersion].dirty = true;
+    Lobby& lobby = lobbies_[room.gameVersion];
+    ++lobby.version;
+    std::size_t bytes = listEntryBytes(room, nullptr);
+    lobby.listBytes = lobby.listBytes - room.listBytes + bytes;
+    room.listBytes = bytes;
     if (directory_) changedRooms_.insert(room.key);
 }
 
@@ -434,17 +572,19 @@ void RoomServer::directoryTurn() {
     std::uint64_t generation = directory_->generation();
     if (generation != directoryGeneration_) {
         directoryGeneration_ = generation;
-        for (auto& [version, lobby] : lobbies_) lobby.dirty = true;
+        for (auto& [version, lobby] : lobbies_) ++lobby.version;
     }
     metrics_.directoryAvailable.store(directory_->available());
 }
 
 void RoomServer::onJoin(Peer& p, ByteReader& r) {
-    std::string name = r.str(limits_.maxNameBytes);
+    // Names are kept cleaned, so a join by the name as sent finds the room as kept.
+    std::string name = cleanShownText(r.str(limits_.maxNameBytes), limits_.maxNameBytes);
     PropertyTable playerProps = readTable(r, codec_, resolver());
     bool directed = readDirected(r);
     if (!r.finish()) return malformed(p, r, "join room");
     auto fail = [&](ErrorCode c, const std::string& why) { send(p.id, makePacket(encodeOpFailed(Op::JoinRoom, c, why))); };
+    if (!allowRoomOp(p)) return kick(p, RejectKind::Flood, ErrorCode::Flood, "too many lobby and room operations");
     if (p.room) return fail(ErrorCode::InvalidOperation, "already in room '" + p.room->name + "'");
     if (p.pending) return fail(ErrorCode::InvalidOperation, "a create or join is already on its way");
     auto it = rooms_.find(roomKey(p.gameVersion, name));
@@ -461,17 +601,24 @@ void RoomServer::onJoin(Peer& p, ByteReader& r) {
     if (static_cast<std::int32_t>(room.members.size()) >= room.options.maxPlayers)
         return fail(ErrorCode::RoomFull, "room '" + name + "' is full (" + std::to_string(room.members.size()) + "/" +
                                              std::to_string(room.options.maxPlayers) + ")");
-    p.props.clear();
+    PropertyTable props;
     for (auto& [k, v] : playerProps)
-        if (!isNone(v)) p.props[k] = v;
+        if (!isNone(v)) props[k] = v;
+    if (!roomStateAllows(room, tableBytes(props))) {
+        metrics_.refuse(RefusalKind::RoomState);
+        return fail(ErrorCode::LimitExceeded, "room '" + name + "' holds too much state to take another player");
+    }
+    p.props = std::move(props);
     enterRoom(p, room, false);
 }
 
 void RoomServer::enterRoom(Peer& p, Room& room, bool created) {
     leaveLobby(p);
     p.room = &room;
-    p.actor = room.nextActor++;
+    p.actor = nextActor(room);
     p.objects = 0;
+    p.propsBytes = tableBytes(p.props);
+    addRoomState(room, static_cast<std::ptrdiff_t>(p.propsBytes));
     room.members.push_back(p.id);
     if (created || room.master == 0) room.master = p.actor;
     metrics_.playersInRooms.fetch_add(1, std::memory_order_relaxed);
@@ -507,7 +654,10 @@ void RoomServer::leaveLobby(Peer& p) {
     auto it = lobbies_.find(p.gameVersion);
     if (it != lobbies_.end()) it->second.members.erase(p.id);
     p.inLobby = false;
+    becameIdle(p);
 }
+
+void RoomServer::becameIdle(Peer& p) { p.idleSince = now_; }
 
 void RoomServer::leaveRoom(Peer& p, bool tellLeaver) {
     Room* room = p.room;
@@ -515,18 +665,31 @@ void RoomServer::leaveRoom(Peer& p, bool tellLeaver) {
     std::erase(room->members, p.id);
     metrics_.playersInRooms.fetch_sub(1, std::memory_order_relaxed);
     // The owner's objects go with it; every client removes them on the PlayerLeft that follows.
-    for (auto it = room->views.begin(); it != room->views.end();)
-        it = it->second.owner == p.actor ? room->views.erase(it) : std::next(it);
+    std::size_t freed = p.propsBytes;
+    for (auto it = room->views.begin(); it != room->views.end();) {
+        if (it->second.owner != p.actor) {
+            ++it;
+            continue;
+        }
+        freed += it->second.reserved;
+        it = room->views.erase(it);
+    }
+    addRoomState(*room, -static_cast<std::ptrdiff_t>(freed));
     std::int32_t actor = p.actor;
     p.room = nullptr;
     p.actor = 0;
     p.objects = 0;
     p.props.clear();
+    p.propsBytes = 0;
+    becameIdle(p);
     if (tellLeaver) send(p.id, makePacket(encodeOp(Op::LeftRoom)));
     roomChanged(*room);
     if (room->members.empty()) {
         if (directory_) directory_->release(room->gameVersion, room->name);
         changedRooms_.erase(room->key);
+        Lobby& lobby = lobbies_[room->gameVersion];
+        lobby.listBytes -= room->listBytes;
+        addRoomState(*room, -static_cast<std::ptrdiff_t>(room->stateBytes));
         rooms_.erase(room->key);
         metrics_.rooms.store(static_cast<std::int64_t>(rooms_.size()));
         return;
@@ -577,14 +740,52 @@ void RoomServer::onSetProperties(Peer& p, ByteReader& r) {
         kick(p, RejectKind::Limit, ErrorCode::LimitExceeded, "too many properties in one table");
         return;
     }
+    Room& room = *p.room;
+    auto isListed = [&](const std::string& k) {
+        auto& l = room.options.propsListedInLobby;
+        return target == 0 && std::find(l.begin(), l.end(), k) != l.end();
+    };
+    std::ptrdiff_t delta = 0;
     bool listed = false;
+    for (auto& [k, v] : props) {
+        auto it = table.find(k);
+        if (it != table.end()) delta -= static_cast<std::ptrdiff_t>(entryBytes(k, it->second));
+        if (!isNone(v)) delta += static_cast<std::ptrdiff_t>(entryBytes(k, v));
+        listed = listed || isListed(k);
+    }
+    // Past a cap the write is refused, and the writer gets the current values back.
+    auto refuseWrite = [&](RefusalKind kind, const std::string& why) {
+        PropertyTable current;
+        for (auto& [k, v] : props) {
+            auto it = table.find(k);
+            current[k] = it == table.end() ? Value{NoValue{}} : it->second;
+        }
+        refuse(p, Op::SetProperties, kind, why);
+        send(p.id, makePacket(encodePropertiesRejected(target, current)));
+    };
+    if (delta > 0 && !roomStateAllows(room, static_cast<std::size_t>(delta)))
+        return refuseWrite(RefusalKind::RoomState, "room '" + room.name + "' holds too much state");
+    if (listed && room.options.isVisible) {
+        PropertyTable listedProps;
+        for (auto& k : room.options.propsListedInLobby) {
+            auto change = props.find(k);
+            auto it = table.find(k);
+            if (change != props.end()) {
+                if (!isNone(change->second)) listedProps[k] = change->second;
+            } else if (it != table.end()) {
+                listedProps[k] = it->second;
+            }
+        }
+        std::size_t bytes = listEntryBytes(room, &listedProps);
+        if (bytes > room.listBytes && lobbies_[room.gameVersion].listBytes - room.listBytes + bytes + 16 > limits_.roomListBytes)
+            return refuseWrite(RefusalKind::RoomList, "the room list has no room for these listed properties");
+    }
     for (auto& [k, v] : props) {
         if (isNone(v)) table.erase(k);
         else table[k] = v;
-        if (target == 0 && std::find(p.room->options.propsListedInLobby.begin(), p.room->options.propsListedInLobby.end(),
-                                     k) != p.room->options.propsListedInLobby.end())
-            listed = true;
     }
+    addRoomState(room, delta);
+    (target == 0 ? room.propsBytes : p.propsBytes) += static_cast<std::size_t>(delta);
     // Everyone, the writer included, gets the change in the server's order, so concurrent writes
     // end with the same value on every client.
     broadcast(*p.room, makePacket(encodePropertiesChanged(target, p.actor, props)), 0);
@@ -610,9 +811,21 @@ void RoomServer::onInstantiate(Peer& p, ByteReader& r) {
     m->owner = p.actor;
     View v;
     v.owner = p.actor;
-    v.order = p.room->nextOrder++;
     v.created = makePacket(encodeInstantiate(*m, true));
+    v.reserved = viewReserve(v.created);
+    // Refused: the creator removes the object it made, as when any object goes.
+    auto refuseObject = [&](RefusalKind kind, const std::string& why) {
+        refuse(p, Op::Instantiate, kind, why);
+        send(p.id, makePacket(encodeViewId(Op::Destroyed, m->viewId)));
+    };
+    if (p.room->views.size() >= limits_.maxObjectsPerRoom)
+        return refuseObject(RefusalKind::RoomObjects, "room '" + p.room->name + "' holds " +
+                                                          std::to_string(p.room->views.size()) + " objects, its most");
+    if (!roomStateAllows(*p.room, v.reserved))
+        return refuseObject(RefusalKind::RoomState, "room '" + p.room->name + "' holds too much state");
+    v.order = p.room->nextOrder++;
     broadcast(*p.room, v.created, p.id);
+    addRoomState(*p.room, static_cast<std::ptrdiff_t>(v.reserved));
     p.room->views.emplace(m->viewId, std::move(v));
     ++p.objects;
 }
@@ -630,6 +843,7 @@ void RoomServer::onDestroy(Peer& p, ByteReader& r) {
         kick(p, RejectKind::Forbidden, ErrorCode::Forbidden, "destroyed an object of another player");
         return;
     }
+    addRoomState(*p.room, -static_cast<std::ptrdiff_t>(it->second.reserved));
     p.room->views.erase(it);
     if (p.objects) --p.objects;
     broadcast(*p.room, makePacket(encodeViewId(Op::Destroyed, id)), p.id);
@@ -687,20 +901,108 @@ void RoomServer::onStream(Peer& p, const Packet& packet) {
     ++relayedThisTurn_;
 }
 
+void RoomServer::timers() {
+    if (now_ < nextTimers_) return;
+    nextTimers_ = now_ + 0.05;
+    std::vector<std::pair<PeerId, bool>> late;  // (peer, greeted)
+    std::int64_t idle = 0;
+    for (auto& [id, p] : peers_) {
+        if (p.room || p.inLobby) continue;
+        ++idle;
+        if (!p.greeted && now_ - p.connectedAt > limits_.helloTimeout) late.emplace_back(id, false);
+        else if (p.greeted && !p.pending && now_ - p.idleSince > limits_.idleTimeout) late.emplace_back(id, true);
+    }
+    metrics_.idlePeers.store(idle, std::memory_order_relaxed);
+    for (auto [id, greeted] : late) {
+        if (greeted) kick(peers_.at(id), RejectKind::IdleTimeout, ErrorCode::HelloTimeout, "joined neither the lobby nor a room in time");
+        else kick(peers_.at(id), RejectKind::HelloTimeout, ErrorCode::HelloTimeout, "no greeting in time");
+    }
+    logLimiter_.tick(now_);
+}
+
+void RoomServer::sendRoomLists() {
+    for (auto& [version, lobby] : lobbies_) {
+        if (lobby.members.empty() || now_ - lobby.lastSent < limits_.roomListInterval) continue;
+        Packet list;
+        for (auto& [m, sent] : lobby.members) {
+            if (sent >= lobby.version) continue;
+            // The next list waits until the last one (and all before it) has arrived.
+            if (transport_.queuedBytes(m) > 0) {
+                metrics_.roomListsHeld.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            if (!list) {
+                list = roomList(version);
+                if (static_cast<std::int64_t>(list->size()) > metrics_.roomListBytes.load(std::memory_order_relaxed))
+                    metrics_.roomListBytes.store(static_cast<std::int64_t>(list->size()), std::memory_order_relaxed);
+            }
+            send(m, list);
+            sent = lobby.version;
+        }
+        if (list) lobby.lastSent = now_;
+    }
+}
+
+void RoomServer::enforceQueues() {
+    // This turn's output per client, against what its transport queue already holds.
+    std::vector<PeerId> sending;
+    for (auto& o : out_) {
+        auto it = peers_.find(o.peer);
+        if (it == peers_.end()) continue;
+        if (it->second.turnBytes == 0) sending.push_back(o.peer);
+        it->second.turnBytes += o.packet->size() + kQueuedMessageCost;
+    }
+    for (PeerId id : sending) {
+        Peer& p = peers_.at(id);
+        std::size_t turn = p.turnBytes;
+        p.turnBytes = 0;
+        // The transport's count walks its queue: read it now and then, or when it may matter.
+        if (now_ - p.queueReadAt > 0.01 || p.queued + turn > limits_.peerQueueBytes) {
+            p.queued = transport_.queuedBytes(id);
+            p.queueReadAt = now_;
+        }
+        if (p.queued + turn <= limits_.peerQueueBytes) {
+            p.queued += turn;
+            continue;
+        }
+        std::string reason = "its output queue passed its budget (" + std::to_string(p.queued + turn) + " of " +
+                             std::to_string(limits_.peerQueueBytes) + " bytes)";
+        dropOutput(id);
+        kick(p, RejectKind::QueueFull, ErrorCode::LimitExceeded, reason);
+    }
+    if (now_ < nextQueueCheck_) return;
+    nextQueueCheck_ = now_ + 0.1;
+    // All queues together: while they hold more than their budget, the largest goes at once.
+    std::vector<std::pair<std::size_t, PeerId>> held;
+    std::size_t total = 0;
+    auto add = [&](PeerId id) {
+        std::size_t n = transport_.heldBytes(id);
+        total += n;
+        if (n) held.emplace_back(n, id);
+    };
+    for (auto& [id, p] : peers_) add(id);
+    for (PeerId id : closing_) add(id);
+    std::sort(held.begin(), held.end(), std::greater<>());
+    for (auto& [n, id] : held) {
+        if (total <= limits_.queueBytes) break;
+        total -= n;
+        auto it = peers_.find(id);
+        if (it != peers_.end()) {
+            dropOutput(id);
+            kick(it->second, RejectKind::QueueFull, ErrorCode::LimitExceeded,
+                 "the output queues of all clients passed their budget and its was the largest");
+        }
+        transport_.abort(id);
+    }
+    metrics_.queuedBytes.store(static_cast<std::int64_t>(total), std::memory_order_relaxed);
+}
+
 void RoomServer::endTurn() {
     now_ = clock_();
-    std::vector<PeerId> late;
-    for (auto& [id, p] : peers_)
-        if (!p.greeted && now_ - p.connectedAt > limits_.helloTimeout) late.push_back(id);
-    for (PeerId id : late) kick(peers_.at(id), RejectKind::HelloTimeout, ErrorCode::HelloTimeout, "no greeting in time");
+    timers();
     directoryTurn();
-    for (auto& [version, lobby] : lobbies_) {
-        if (!lobby.dirty || lobby.members.empty() || now_ - lobby.lastSent < limits_.roomListInterval) continue;
-        lobby.dirty = false;
-        lobby.lastSent = now_;
-        Packet list = roomList(version);
-        for (PeerId m : lobby.members) send(m, list);
-    }
+    sendRoomLists();
+    enforceQueues();
     for (auto& o : out_) transport_.send(o.peer, o.channel, o.delivery, o.packet);
     out_.clear();
     transport_.flush();
@@ -719,6 +1021,7 @@ void RoomServer::setDraining(bool on) {
 
 void RoomServer::setLimits(const ServerLimits& limits) {
     limits_ = limits;
+    limits_.resolveBudget();
     codec_ = limits.codec();
 }
 

@@ -19,6 +19,15 @@
 // goes to the least loaded server and a join of another server's room is answered with a
 // Redirect to that server's address. A create or join marked as directed (it follows a redirect)
 // is always handled here. Directory answers arrive on later turns; the client meanwhile waits.
+//
+// Memory (ServerLimits' budget): before a turn's output goes to the transport, a client whose
+// unacknowledged output would pass its queue budget is disconnected (its part of the turn is
+// dropped, the Reject goes out alone); every tenth of a second, while all queues together pass
+// their budget, the largest is dropped at once. A room's buffered state (objects with a reserve
+// for their stream state, room and player properties) and the room list have caps too: a write
+// that would pass one is refused with LimitExceeded and the writer stays. Creates, joins and
+// leaves have their own rate per client, so a join's replay of a room's objects cannot be
+// repeated faster than the room could be joined honestly.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -33,6 +42,7 @@
 #include "platform/net/Protocol.h"
 #include "platform/net/StreamDecoder.h"
 #include "platform/net/Transport.h"
+#include "server/LogLimiter.h"
 #include "server/RoomDirectory.h"
 #include "server/ServerLimits.h"
 #include "server/ServerMetrics.h"
@@ -70,11 +80,16 @@ public:
     const ServerLimits& limits() const { return limits_; }
     std::size_t roomCount() const { return rooms_.size(); }
     std::size_t peerCount() const { return peers_.size(); }
+    // What all rooms buffer now (bytes as ServerLimits counts them).
+    std::size_t roomStateBytes() const { return roomsStateBytes_; }
+    // The actor numbers a room hands out: the largest leaves a client room for its view ids.
+    static constexpr std::int32_t kMaxActor = INT32_MAX / net::kViewIdStride - 1;
 
 private:
     struct View {
         std::int32_t owner = 0;
         std::uint64_t order = 0;
+        std::size_t reserved = 0;  // what the object counts against its room's state
         net::Packet created;
         net::Packet keyframe;
         net::Packet delta;
@@ -94,6 +109,12 @@ private:
         std::size_t objects = 0;
         std::uint64_t pending = 0;  // a create or join waiting for the directory
         double msgTokens = 0, byteTokens = 0, refilledAt = 0;
+        double roomOpTokens = 0, roomOpAt = 0;
+        double idleSince = 0;  // greeted and in neither the lobby nor a room since then
+        std::size_t turnBytes = 0;  // output queued this turn
+        std::size_t queued = 0;     // the transport's queue for it, as last read, plus what went since
+        double queueReadAt = -1e9;
+        std::size_t propsBytes = 0;  // what its player table counts against its room's state
     };
     struct Room {
         std::string key;
@@ -106,11 +127,15 @@ private:
         std::int32_t master = 0;
         std::map<std::int32_t, View> views;
         std::uint64_t nextOrder = 1;
+        std::size_t stateBytes = 0;  // objects, room properties and the players' properties
+        std::size_t propsBytes = 0;  // the room properties' part of it
+        std::size_t listBytes = 0;   // its entry in the room list (0 when not listed)
     };
     struct Lobby {
-        std::set<net::PeerId> members;
-        bool dirty = false;
+        std::map<net::PeerId, std::uint64_t> members;  // the version of the list each last got
+        std::uint64_t version = 1;                     // grows with each change of the list
         double lastSent = -1e9;
+        std::size_t listBytes = 0;  // the listed rooms' entries of this server
     };
     // A create or join waiting for the directory's answer.
     struct PendingOp {
@@ -150,8 +175,24 @@ private:
     void enterRoom(Peer& p, Room& room, bool created);
     void leaveRoom(Peer& p, bool tellLeaver);
     void leaveLobby(Peer& p);
+    void becameIdle(Peer& p);
     bool allowTraffic(Peer& p, std::size_t bytes, double now);
+    bool allowRoomOp(Peer& p);
     void kick(Peer& p, RejectKind kind, net::ErrorCode code, const std::string& reason);
+    void dropOutput(net::PeerId peer);
+    void enforceQueues();
+    void sendRoomLists();
+    void timers();
+    std::int32_t nextActor(Room& room);
+    // Bytes a table entry counts against room state, and a listed room's entry in the room list.
+    static std::size_t entryBytes(const std::string& key, const Value& v);
+    static std::size_t tableBytes(const net::PropertyTable& t);
+    std::size_t listEntryBytes(const Room& room, const net::PropertyTable* props) const;
+    std::size_t viewReserve(const net::Packet& created) const;
+    bool roomStateAllows(const Room& room, std::size_t more) const;
+    void addRoomState(Room& room, std::ptrdiff_t delta);
+    void refuse(Peer& p, net::Op op, RefusalKind kind, const std::string& reason);
+    std::string shownNickname(const std::string& nick) const;
     void malformed(Peer& p, const net::ByteReader& r, const char* what);
     void send(net::PeerId to, const net::Packet& packet, net::Channel c = net::Channel::Reliable,
               net::Delivery d = net::Delivery::Reliable);
@@ -177,6 +218,10 @@ private:
     std::map<std::string, Lobby> lobbies_;
     std::vector<Out> out_;
     std::vector<net::TransportEvent> events_;
+    LogLimiter logLimiter_;
+    std::size_t roomsStateBytes_ = 0;
+    double nextTimers_ = 0, nextQueueCheck_ = 0;
+    std::set<net::PeerId> closing_;  // kicked, until the transport reports them gone
 
     RoomDirectory* directory_ = nullptr;
     bool draining_ = false;

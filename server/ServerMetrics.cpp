@@ -13,7 +13,19 @@ const char* rejectKindName(RejectKind k) {
         case RejectKind::Forbidden: return "forbidden";
         case RejectKind::Limit: return "limit";
         case RejectKind::HelloTimeout: return "hello_timeout";
+        case RejectKind::QueueFull: return "queue";
+        case RejectKind::IdleTimeout: return "idle_timeout";
         case RejectKind::Count: break;
+    }
+    return "?";
+}
+
+const char* refusalKindName(RefusalKind k) {
+    switch (k) {
+        case RefusalKind::RoomObjects: return "room_objects";
+        case RefusalKind::RoomState: return "room_state";
+        case RefusalKind::RoomList: return "room_list";
+        case RefusalKind::Count: break;
     }
     return "?";
 }
@@ -69,6 +81,22 @@ std::string ServerMetrics::prometheus() const {
     counter("brakmoor_stale_dropped_total", "Calls and streams to views that no longer exist.", staleDropped.load());
     counter("brakmoor_datagrams_in_total", "Datagrams the socket received, valid or not.", datagramsIn.load());
     counter("brakmoor_datagrams_out_total", "Datagrams the socket sent.", datagramsOut.load());
+    gauge("brakmoor_queued_bytes", "Output queued for all clients and not yet acknowledged.", queuedBytes.load());
+    gauge("brakmoor_room_state_bytes", "What all rooms buffer: objects with their latest state, properties.",
+          roomStateBytes.load());
+    gauge("brakmoor_room_list_bytes", "Length of the largest room list last sent.", roomListBytes.load());
+    gauge("brakmoor_idle_peers", "Connected clients in neither the lobby nor a room.", idlePeers.load());
+    gauge("brakmoor_half_open_slots", "Connection slots held by handshakes not yet completed.", halfOpenSlots.load());
+    counter("brakmoor_handshakes_refused_total", "Handshakes dropped over their address's rate.", handshakesRefused.load());
+    counter("brakmoor_room_lists_held_total", "Room list updates held back until the previous one arrived.",
+            roomListsHeld.load());
+    counter("brakmoor_log_lines_suppressed_total", "Repeated log lines left out (each kind is counted).",
+            logLinesSuppressed.load());
+    o << "# HELP brakmoor_refused_total Writes refused with LimitExceeded, by the limit they would pass.\n"
+         "# TYPE brakmoor_refused_total counter\n";
+    for (std::size_t i = 0; i < refused.size(); ++i)
+        o << "brakmoor_refused_total{limit=\"" << refusalKindName(static_cast<RefusalKind>(i)) << "\"} "
+          << refused[i].load() << '\n';
     if (directoryConfigured.load()) {
         gauge("brakmoor_directory_available", "1 while the room directory (Redis) answers.", directoryAvailable.load() ? 1 : 0);
         counter("brakmoor_redirects_total", "Creates and joins sent on to another game server.", redirects.load());

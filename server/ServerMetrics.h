@@ -8,7 +8,17 @@
 
 namespace bm::server {
 
-enum class RejectKind : std::uint8_t { Malformed, Oversized, Version, Flood, Forbidden, Limit, HelloTimeout, Count };
+enum class RejectKind : std::uint8_t {
+    Malformed, Oversized, Version, Flood, Forbidden, Limit, HelloTimeout,
+    QueueFull,    // output waiting for the client passed its queue budget
+    IdleTimeout,  // greeted, then in neither the lobby nor a room for too long
+    Count
+};
+
+// Writes refused with LimitExceeded (the writer stays connected), by what they would have passed.
+enum class RefusalKind : std::uint8_t { RoomObjects, RoomState, RoomList, Count };
+
+const char* refusalKindName(RefusalKind k);
 
 const char* rejectKindName(RejectKind k);
 
@@ -34,10 +44,22 @@ public:
     std::atomic<bool> directoryConfigured{false};
     std::atomic<bool> directoryAvailable{false};
     std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(RejectKind::Count)> rejected{};
+    std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(RefusalKind::Count)> refused{};
+    // Memory the clients make the server hold, sampled by the server every tenth of a second.
+    std::atomic<std::int64_t> queuedBytes{0};      // output queued for all clients, not yet acknowledged
+    std::atomic<std::int64_t> roomStateBytes{0};   // what all rooms buffer
+    std::atomic<std::int64_t> roomListBytes{0};    // the largest room list last sent
+    std::atomic<std::int64_t> idlePeers{0};        // connected, in neither the lobby nor a room
+    std::atomic<std::int64_t> halfOpenSlots{0};    // set by the host: handshakes not yet completed
+    std::atomic<std::uint64_t> handshakesRefused{0};  // set by the host: over an address's handshake rate
+    std::atomic<std::uint64_t> roomListsHeld{0};   // room lists held back until the previous one arrived
+    std::atomic<std::uint64_t> logLinesSuppressed{0};
 
     void reject(RejectKind k) { rejected[static_cast<std::size_t>(k)].fetch_add(1, std::memory_order_relaxed); }
     std::uint64_t rejectedCount(RejectKind k) const { return rejected[static_cast<std::size_t>(k)].load(); }
     std::uint64_t rejectedTotal() const;
+    void refuse(RefusalKind k) { refused[static_cast<std::size_t>(k)].fetch_add(1, std::memory_order_relaxed); }
+    std::uint64_t refusedCount(RefusalKind k) const { return refused[static_cast<std::size_t>(k)].load(); }
 
     // Time from a message's arrival to the flush that sends its copies, `count` messages at once.
     void observeRelay(double seconds, std::uint64_t count);

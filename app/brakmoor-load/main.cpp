@@ -370,6 +370,9 @@ int main(int argc, char** argv) {
         so.turnSeconds = turnMs / 1000.0;
         so.maxPeers = std::min<std::size_t>(4095, static_cast<std::size_t>(o.rooms) * static_cast<std::size_t>(o.players) + 16);
         so.limits.maxPlayersPerRoom = std::max(so.limits.maxPlayersPerRoom, o.players);
+        // Every simulated player comes from this machine's one address, all at once.
+        so.limits.maxConnectionsPerAddress = 0;
+        so.limits.handshakesPerSecond = 0;
         so.directory.url = directory;
         std::string error;
         o.server.clear();

@@ -57,6 +57,7 @@ struct Settings {
     std::string logFormat = "text";
     double drainTimeout = 300;
     bm::server::ServerLimits limits;
+    std::size_t memoryBudget = limits.memoryBudget;
     std::string directory;
     std::string publicAddress;
     std::string directoryPrefix = "brakmoor:";
@@ -148,6 +149,53 @@ void describe(CLI::App& app, Settings& s) {
     app.add_option("--bytes-per-second", s.limits.bytesPerSecond, "Sustained bytes one client may send per second")
         ->check(CLI::Range(64.0, 1e9))
         ->capture_default_str();
+    app.add_option("--memory-budget", s.memoryBudget,
+                   "Memory for what clients make the server hold (sizes like 512MB); the budgets below are shares of it")
+        ->transform(CLI::AsSizeValue(false))
+        ->default_str("512MB");
+    app.add_option("--peer-queue-budget", s.limits.peerQueueBytes,
+                   "Output queued for one client before it is disconnected (default: a sixteenth of the budget)")
+        ->transform(CLI::AsSizeValue(false));
+    app.add_option("--queue-budget", s.limits.queueBytes,
+                   "Output queued for all clients before the largest queue is dropped (default: a quarter of the budget)")
+        ->transform(CLI::AsSizeValue(false));
+    app.add_option("--room-state-budget", s.limits.roomStateBytes,
+                   "What one room may buffer: objects, room and player properties (default: a 32nd of the budget)")
+        ->transform(CLI::AsSizeValue(false));
+    app.add_option("--rooms-state-budget", s.limits.roomsStateBytes,
+                   "What all rooms together may buffer (default: a quarter of the budget)")
+        ->transform(CLI::AsSizeValue(false));
+    app.add_option("--room-list-budget", s.limits.roomListBytes, "Length of one room list (default: a 512th of the budget)")
+        ->transform(CLI::AsSizeValue(false));
+    app.add_option("--max-objects-per-room", s.limits.maxObjectsPerRoom, "Live network objects of one room")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    app.add_option("--room-ops-per-second", s.limits.roomOpsPerSecond,
+                   "Sustained creates, joins, leaves and lobby joins of one client per second (bursts of five times as many)")
+        ->check(CLI::Range(0.01, 1000.0))
+        ->capture_default_str();
+    app.add_option("--hello-timeout", s.limits.helloTimeout, "Seconds a new connection has to greet")
+        ->check(CLI::Range(0.1, 3600.0))
+        ->capture_default_str();
+    app.add_option("--idle-timeout", s.limits.idleTimeout, "Seconds a greeted client may stay in neither the lobby nor a room")
+        ->check(CLI::Range(0.1, 86400.0))
+        ->capture_default_str();
+    app.add_option("--connections-per-address", s.limits.maxConnectionsPerAddress,
+                   "Connections one IP address may hold, handshakes included; 0: any number (read at start only)")
+        ->check(CLI::Range(0, 4095))
+        ->capture_default_str();
+    app.add_option("--handshakes-per-second", s.limits.handshakesPerSecond,
+                   "New connections one IP address may start per second (bursts of --handshake-burst); 0: any number "
+                   "(read at start only)")
+        ->check(CLI::Range(0.0, 1e6))
+        ->capture_default_str();
+    app.add_option("--handshake-burst", s.limits.handshakeBurst, "Handshakes one IP address may start at once")
+        ->check(CLI::Range(1.0, 1e6))
+        ->capture_default_str();
+    app.add_option("--peer-timeout-ms", s.limits.peerTimeoutMs,
+                   "Milliseconds of silence after which a client counts as lost (read at start only)")
+        ->check(CLI::Range(200, 120000))
+        ->capture_default_str();
     app.add_option("--directory", s.directory,
                    "Room directory redis://HOST:PORT shared by several game servers; without it the server is alone");
     app.add_option("--public-address", s.publicAddress,
@@ -186,6 +234,12 @@ void describe(CLI::App& app, Settings& s) {
 std::string checkSettings(Settings& s) {
     s.limits.messageBurst = s.limits.messagesPerSecond * 2;
     s.limits.byteBurst = s.limits.bytesPerSecond * 2;
+    s.limits.roomOpBurst = s.limits.roomOpsPerSecond * 5;
+    if (s.memoryBudget < (std::size_t{16} << 20)) return "--memory-budget: at least 16MB (a bare number counts bytes)";
+    s.limits.setMemoryBudget(s.memoryBudget);
+    if (s.limits.peerQueueBytes < 4 * s.limits.maxMessageBytes)
+        return "--peer-queue-budget: at least 32KB, room for a few messages";
+    if (s.limits.roomListBytes < 1024) return "--room-list-budget: at least 1KB";
     if (!s.directory.empty()) {
         std::string host, error;
         int redisPort = 0;

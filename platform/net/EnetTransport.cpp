@@ -3,7 +3,9 @@
 #include <enet/enet.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -12,6 +14,30 @@ namespace bm::net {
 namespace {
 
 std::once_flag g_enetInit;
+
+// The host whose service call is running on this thread, for the receive intercept (ENet gives
+// the callback no user data).
+thread_local bm::net::EnetTransport* t_servicing = nullptr;
+
+struct Servicing {
+    explicit Servicing(bm::net::EnetTransport* t) : previous(t_servicing) { t_servicing = t; }
+    ~Servicing() { t_servicing = previous; }
+    bm::net::EnetTransport* previous;
+};
+
+// What a queued command of a packet costs beyond its data: the command, and once per packet the
+// packet. ENet's own commands (pings, acknowledgements) count nothing: they carry no output.
+std::size_t commandCost(const ENetOutgoingCommand& c) {
+    if (!c.packet) return 0;
+    return sizeof(ENetOutgoingCommand) + (c.fragmentOffset == 0 ? sizeof(ENetPacket) + 16 : 0);
+}
+
+template <class F>
+void forEachQueued(ENetPeer* peer, F&& f) {
+    for (ENetList* list : {&peer->outgoingCommands, &peer->sentReliableCommands, &peer->sentUnreliableCommands})
+        for (ENetListIterator it = enet_list_begin(list); it != enet_list_end(list); it = enet_list_next(it))
+            f(*reinterpret_cast<const ENetOutgoingCommand*>(it));
+}
 
 void initEnet() {
     std::call_once(g_enetInit, [] { enet_initialize(); });
@@ -68,11 +94,159 @@ std::unique_ptr<EnetTransport> EnetTransport::listen(const std::string& bindAddr
     return t;
 }
 
-std::unique_ptr<EnetTransport> EnetTransport::client(std::size_t maxPeers) {
+std::unique_ptr<EnetTransport> EnetTransport::client(std::size_t maxPeers, const std::string& bindAddress) {
     initEnet();
-    ENetHost* host = enet_host_create(nullptr, maxPeers, kChannels, 0, 0);
+    ENetAddress addr{};
+    if (!bindAddress.empty() && enet_address_set_host_ip(&addr, bindAddress.c_str()) != 0) return nullptr;
+    ENetHost* host = enet_host_create(bindAddress.empty() ? nullptr : &addr, maxPeers, kChannels, 0, 0);
     if (!host) return nullptr;
     return std::unique_ptr<EnetTransport>(new EnetTransport(host));
+}
+
+void EnetTransport::setIncomingLimits(std::size_t maxPacketBytes, std::size_t maxWaitingBytes) {
+    maxIncomingPacket_ = maxPacketBytes;
+    if (maxPacketBytes) host_->maximumPacketSize = maxPacketBytes;
+    if (maxWaitingBytes) host_->maximumWaitingData = maxWaitingBytes;
+}
+
+void EnetTransport::setConnectionLimits(std::size_t perAddress, double handshakesPerSecond, double handshakeBurst) {
+    host_->duplicatePeers = perAddress ? perAddress : std::size_t{ENET_PROTOCOL_MAXIMUM_PEER_ID};
+    handshakeRate_ = handshakesPerSecond;
+    handshakeBurst_ = std::max(1.0, handshakeBurst);
+    handshakes_.clear();
+    host_->intercept = handshakesPerSecond > 0 ? &EnetTransport::intercept : nullptr;
+}
+
+bool EnetTransport::allowHandshake(std::uint32_t address, std::uint32_t nowMs) {
+    if (handshakes_.size() > 16384) {
+        // Forget the addresses whose bucket has refilled; a flood of fresh addresses empties it.
+        std::erase_if(handshakes_, [&](const auto& e) {
+            return e.second.tokens + (nowMs - e.second.at) / 1000.0 * handshakeRate_ >= handshakeBurst_;
+        });
+        if (handshakes_.size() > 65536) handshakes_.clear();
+    }
+    auto [it, fresh] = handshakes_.try_emplace(address);
+    HandshakeBucket& b = it->second;
+    if (fresh) b.tokens = handshakeBurst_;
+    else b.tokens = std::min(handshakeBurst_, b.tokens + static_cast<double>(nowMs - b.at) / 1000.0 * handshakeRate_);
+    b.at = nowMs;
+    if (b.tokens < 1) return false;
+    b.tokens -= 1;
+    return true;
+}
+
+int EnetTransport::intercept(ENetHost* host, ENetEvent*) {
+    EnetTransport* self = t_servicing;
+    if (!self || self->host_ != host || host->receivedDataLength < sizeof(enet_uint16)) return 0;
+    enet_uint16 field = 0;
+    std::memcpy(&field, host->receivedData, sizeof field);
+    field = ENET_NET_TO_HOST_16(field);
+    // Datagrams addressed to no peer yet can only be connects.
+    std::size_t peerIndex = field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if (peerIndex != ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+        if (self->maxIncomingPacket_ && peerIndex < host->peerCount && !(field & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED))
+            self->findOversized(host->peers[peerIndex], field & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME ? 4 : 2);
+        return 0;
+    }
+    // Datagrams addressed to no peer yet can only be connects.
+    if (self->handshakeRate_ <= 0 || self->allowHandshake(host->receivedAddress.host, host->serviceTime)) return 0;
+    ++self->handshakesRefused_;
+    return 1;  // dropped unread
+}
+
+void EnetTransport::findOversized(ENetPeer& peer, std::size_t offset) {
+    // ENet refuses a fragment of a packet longer than its limit, but says nothing: this notes the
+    // sender, so the host can tell the peer why. Only the commands' headers are read.
+    auto id = static_cast<PeerId>(reinterpret_cast<std::uintptr_t>(peer.data));
+    if (id == 0 || peer.address.host != host_->receivedAddress.host || peer.address.port != host_->receivedAddress.port)
+        return;
+    const std::uint8_t* data = host_->receivedData;
+    std::size_t size = host_->receivedDataLength;
+    auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(data[at] << 8 | data[at + 1]); };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    while (offset + sizeof(ENetProtocolCommandHeader) <= size) {
+        std::uint8_t command = data[offset] & ENET_PROTOCOL_COMMAND_MASK;
+        std::size_t length = enet_protocol_command_size(command);
+        if (length == 0 || offset + length > size) return;
+        std::size_t payload = 0;
+        switch (command) {
+            case ENET_PROTOCOL_COMMAND_SEND_RELIABLE: payload = u16(offset + 4); break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+            case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED: payload = u16(offset + 6); break;
+            case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: {
+                payload = u16(offset + 6);
+                std::size_t total = u32(offset + 16);
+                if (total > maxIncomingPacket_) {
+                    if (std::none_of(oversized_.begin(), oversized_.end(), [&](auto& o) { return o.first == id; }))
+                        oversized_.emplace_back(id, total);
+                    return;
+                }
+                break;
+            }
+            default: break;
+        }
+        offset += length + payload;
+    }
+}
+
+std::size_t EnetTransport::sweepHalfOpen() {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer& p = host_->peers[i];
+        if (p.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && p.state != ENET_PEER_STATE_CONNECTION_PENDING &&
+            p.state != ENET_PEER_STATE_CONNECTION_SUCCEEDED && p.state != ENET_PEER_STATE_CONNECTING)
+            continue;
+        ++n;
+        if (p.timeoutMaximum != timeoutMax_ || p.timeoutMinimum != timeoutMin_) {
+            enet_peer_timeout(&p, 0, timeoutMin_, timeoutMax_);
+            enet_peer_ping_interval(&p, kPingIntervalMs);
+        }
+    }
+    return n;
+}
+
+std::size_t EnetTransport::queuedBytes(PeerId peerId) const {
+    auto it = peers_.find(peerId);
+    if (it == peers_.end()) return 0;
+    std::size_t n = 0;
+    forEachQueued(it->second.peer, [&](const ENetOutgoingCommand& c) { n += c.fragmentLength + commandCost(c); });
+    for (const Run& run : it->second.runs) n += (run.single ? run.single->size() : 0) + run.batch.bytes().size();
+    return n;
+}
+
+std::size_t EnetTransport::heldBytes(PeerId peerId) const {
+    auto it = peers_.find(peerId);
+    if (it == peers_.end()) return 0;
+    std::size_t n = 0;
+    forEachQueued(it->second.peer, [&](const ENetOutgoingCommand& c) {
+        n += commandCost(c);
+        // Each command holds a reference: a packet's commands on every peer share its bytes.
+        if (c.packet) n += c.packet->dataLength / std::max<std::size_t>(1, c.packet->referenceCount);
+    });
+    for (const Run& run : it->second.runs) n += run.batch.bytes().size();
+    return n;
+}
+
+void EnetTransport::abort(PeerId peerId) {
+    auto it = peers_.find(peerId);
+    if (it == peers_.end()) return;
+    for (Run& run : it->second.runs) {
+        run.single.reset();
+        run.batch.clear();
+    }
+    dropShared();
+    // ENet's disconnect drops every queued command before it queues its own.
+    enet_peer_disconnect(it->second.peer, 0);
+}
+
+int EnetTransport::sendToEnet(ENetPeer* peer, std::uint8_t channel, ENetPacket* packet) {
+    // The packet limit guards what is received; what this host sends is its own.
+    std::size_t limit = host_->maximumPacketSize;
+    host_->maximumPacketSize = ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE;
+    int r = enet_peer_send(peer, channel, packet);
+    host_->maximumPacketSize = limit;
+    return r;
 }
 
 EnetTransport::~EnetTransport() {
@@ -99,6 +273,7 @@ void EnetTransport::setPeerTimeout(std::uint32_t minimumMs, std::uint32_t maximu
     for (auto& [id, s] : peers_) enet_peer_timeout(s.peer, 0, timeoutMin_, timeoutMax_);
 }
 
+
 bool EnetTransport::sendsBatchesTo(PeerId peer) const {
     auto it = peers_.find(peer);
     return it != peers_.end() && it->second.sendBatches;
@@ -116,6 +291,7 @@ PeerId EnetTransport::connect(const std::string& address) {
     PeerId id = nextPeer_++;
     peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
     enet_peer_timeout(peer, 0, timeoutMin_, timeoutMax_);
+    enet_peer_ping_interval(peer, kPingIntervalMs);
     PeerState& s = peers_[id];
     s.peer = peer;
     s.readBatches = true;
@@ -137,12 +313,16 @@ void EnetTransport::sendShared(ENetPeer* peer, std::uint8_t channel, std::uint32
         sharedKey_ = packet;
         sharedFlags_ = flags;
     }
-    enet_peer_send(peer, channel, shared_);
+    if (sendToEnet(peer, channel, shared_) < 0 && shared_->referenceCount == 0) {
+        enet_packet_destroy(shared_);
+        shared_ = nullptr;
+        sharedKey_.reset();
+    }
 }
 
 void EnetTransport::sendBytes(ENetPeer* peer, std::uint8_t channel, std::uint32_t flags, const Bytes& bytes) {
     ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), flags);
-    if (p && enet_peer_send(peer, channel, p) < 0) enet_packet_destroy(p);
+    if (p && sendToEnet(peer, channel, p) < 0) enet_packet_destroy(p);
 }
 
 void EnetTransport::endRun(PeerState& s, std::uint8_t channel) {
@@ -256,6 +436,7 @@ void EnetTransport::handleEvent(std::vector<TransportEvent>& out, ENetEvent& ev)
                 id = nextPeer_++;
                 ev.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
                 enet_peer_timeout(ev.peer, 0, timeoutMin_, timeoutMax_);
+                enet_peer_ping_interval(ev.peer, kPingIntervalMs);
                 PeerState& s = peers_[id];
                 s.peer = ev.peer;
                 s.sendBatches = ev.data == kBatchesHello;
@@ -279,12 +460,20 @@ void EnetTransport::handleEvent(std::vector<TransportEvent>& out, ENetEvent& ev)
 
 void EnetTransport::poll(std::vector<TransportEvent>& out, int timeoutMs) {
     dropShared();
+    Servicing servicing(this);
     ENetEvent ev;
     int r = enet_host_service(host_, &ev, timeoutMs > 0 ? static_cast<enet_uint32>(timeoutMs) : 0);
     while (r > 0) {
         handleEvent(out, ev);
         r = enet_host_check_events(host_, &ev);
     }
+    for (auto& [id, bytes] : oversized_)
+        if (peers_.count(id)) {
+            TransportEvent refused{TransportEvent::Type::Received, id, Channel::Reliable, nullptr};
+            refused.refusedBytes = bytes;
+            out.push_back(std::move(refused));
+        }
+    oversized_.clear();
 }
 
 void EnetTransport::pollMicros(std::vector<TransportEvent>& out, std::int64_t timeoutMicros) {

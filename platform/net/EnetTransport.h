@@ -13,6 +13,16 @@
 // batch back into its messages before poll() reports them; a malformed batch closes the
 // connection (the peer reports Disconnected). Peers that did not ask for batches (older clients)
 // get every message as its own ENet packet.
+//
+// Limits against hostile peers (a listening host sets them with setIncomingLimits and
+// setConnectionLimits): a packet longer than the incoming limit is refused when its first fragment
+// arrives, before anything is reassembled (ENet's maximum packet size, which this host applies to
+// what it receives only); a peer's out-of-order and unassembled data is held up to a limit; an
+// address holds at most so many connections (ENet's duplicate-peer limit) and may start only so
+// many handshakes per second (a token bucket per address, checked on each connect datagram before
+// ENet reads it). A refused long packet is reported as a Received event without data whose
+// refusedBytes says how long it was. Silent peers are lost after the peer timeout (2.5 s by default), with pings
+// every quarter second, so a dead peer or server is noticed within about 3 s.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -42,7 +52,11 @@ public:
     // A host that connects out to at most `maxPeers` servers (the load tool uses many). Two by
     // default: a room client that follows a redirect connects to the next server while the old
     // connection is still closing.
-    static std::unique_ptr<EnetTransport> client(std::size_t maxPeers = 2);
+    // `bindAddress`, when given, is the local IPv4 address the host sends from.
+    static std::unique_ptr<EnetTransport> client(std::size_t maxPeers = 2, const std::string& bindAddress = "");
+
+    static constexpr std::uint32_t kDefaultPeerTimeoutMs = 2500;
+    static constexpr std::uint32_t kPingIntervalMs = 250;
 
     ~EnetTransport() override;
     PeerId connect(const std::string& address) override;
@@ -52,6 +66,10 @@ public:
     void pollMicros(std::vector<TransportEvent>& out, std::int64_t timeoutMicros) override;
     void disconnect(PeerId peer) override;
     std::string localAddress() const override;
+    std::size_t queuedBytes(PeerId peer) const override;
+    void abort(PeerId peer) override;
+    void setPeerTimeout(std::uint32_t timeoutMs) override { setPeerTimeout(timeoutMs, timeoutMs); }
+    std::size_t heldBytes(PeerId peer) const override;
 
     std::uint16_t port() const { return port_; }
     // Datagrams the socket received, valid or not (counted before ENet looks at them).
@@ -65,6 +83,18 @@ public:
     void setPeerTimeout(std::uint32_t minimumMs, std::uint32_t maximumMs);
     // Whether what is queued for `peer` goes out in batches (it asked for them when connecting).
     bool sendsBatchesTo(PeerId peer) const;
+
+    // The longest packet accepted from a peer, and what one peer's data waiting for reassembly or
+    // for an earlier packet may hold.
+    void setIncomingLimits(std::size_t maxPacketBytes, std::size_t maxWaitingBytes);
+    // Connections one address may hold (0: any number) and handshakes it may start per second,
+    // in bursts of `handshakeBurst` (rate 0: any number).
+    void setConnectionLimits(std::size_t perAddress, double handshakesPerSecond, double handshakeBurst);
+    // Handshakes dropped because their address was over its rate.
+    std::uint64_t handshakesRefused() const { return handshakesRefused_; }
+    // Slots held by handshakes that have not completed; gives them the peer timeout too, so a
+    // half-open slot is freed as fast as a dead peer's. Walks every slot: call it now and then.
+    std::size_t sweepHalfOpen();
 
 private:
     static constexpr std::size_t kChannels = 2;
@@ -89,6 +119,14 @@ private:
     void endRun(PeerState& s, std::uint8_t channel);
     void handleEvent(std::vector<TransportEvent>& out, _ENetEvent& ev);
     void receive(std::vector<TransportEvent>& out, PeerId id, std::uint8_t channel, const _ENetPacket& packet);
+    int sendToEnet(_ENetPeer* peer, std::uint8_t channel, _ENetPacket* packet);
+    static int intercept(_ENetHost* host, _ENetEvent* event);
+    bool allowHandshake(std::uint32_t address, std::uint32_t nowMs);
+    void findOversized(_ENetPeer& peer, std::size_t offset);
+    struct HandshakeBucket {
+        double tokens = 0;
+        std::uint32_t at = 0;
+    };
 
     _ENetHost* host_;
     std::uint16_t port_ = 0;
@@ -97,7 +135,12 @@ private:
     std::unordered_map<PeerId, PeerState> peers_;
     std::vector<PeerId> queued_;  // peers with an open run, in the order they got it
     std::vector<std::span<const std::uint8_t>> parts_;
-    std::uint32_t timeoutMin_ = 5000, timeoutMax_ = 15000;
+    std::uint32_t timeoutMin_ = kDefaultPeerTimeoutMs, timeoutMax_ = kDefaultPeerTimeoutMs;
+    std::size_t maxIncomingPacket_ = 0;  // 0: ENet's own limit
+    double handshakeRate_ = 0, handshakeBurst_ = 0;
+    std::unordered_map<std::uint32_t, HandshakeBucket> handshakes_;
+    std::uint64_t handshakesRefused_ = 0;
+    std::vector<std::pair<PeerId, std::size_t>> oversized_;  // peers that sent too long a packet, this poll
     // The ENet packet made for the last shared Packet, reused while the same Packet is sent on.
     // Holding the Packet keeps its address from being reused by another one while it is the key.
     Packet sharedKey_;

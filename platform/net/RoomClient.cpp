@@ -81,6 +81,7 @@ bool RoomClient::connect(const std::string& gameVersion) {
         return false;
     }
     std::lock_guard io(ioMutex_);
+    transport_->setPeerTimeout(settings_.peerTimeoutMs);
     PeerId peer = transport_->connect(address);
     if (peer == 0) {
         lastError_ = "unusable server address '" + address + "'";
@@ -533,6 +534,13 @@ void RoomClient::applyMessage(const Packet& packet) {
             auto code = static_cast<ErrorCode>(r.u8());
             std::string reason = r.str(limits_.maxStringBytes);
             if (!r.finish()) return;
+            if (failed != Op::CreateRoom && failed != Op::JoinRoom) {
+                // A write or object the server refused (a room's limit): the client stays; the
+                // refused change is undone by the messages that follow.
+                lastError_ = reason;
+                logInfo("room service refused an operation: " + reason);
+                return;
+            }
             if (hop_.returning) return;  // an answer of the server being left
             hop_ = Hop{};
             if (state_ == ClientState::Joining) backToLobby();

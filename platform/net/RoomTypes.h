@@ -109,6 +109,8 @@ struct RoomClientSettings {
     double sendRateOnSerialize = 10.0;
     // How long the connection is kept while the application is paused in the background.
     double keepAliveInBackground = 45.0;
+    // Silence after which the server counts as lost, and the longest a connect may take.
+    std::uint32_t peerTimeoutMs = 2500;
 };
 
 }  // namespace bm::net

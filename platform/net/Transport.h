@@ -12,6 +12,7 @@
 // - A Packet is shared: one broadcast is encoded once and every recipient's queue holds the same
 //   bytes.
 // - An object is used by one thread at a time.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ struct TransportEvent {
     PeerId peer = 0;
     Channel channel = Channel::Reliable;
     Packet data;
+    // Received without data: the peer sent a packet of this many bytes, longer than the transport
+    // accepts, and it was refused unread.
+    std::size_t refusedBytes = 0;
 };
 
 class Transport {
@@ -54,6 +58,18 @@ public:
     virtual void disconnect(PeerId peer) = 0;
     // The address others reach this host at, when it listens ("" otherwise).
     virtual std::string localAddress() const = 0;
+
+    // Bytes queued for `peer` and not yet acknowledged by it, with the transport's own cost per
+    // queued packet (0 where the transport cannot tell).
+    virtual std::size_t queuedBytes(PeerId) const { return 0; }
+    // The peer's share of the memory that queue holds: a packet queued for several peers counts
+    // once over all of them (0 where the transport cannot tell).
+    virtual std::size_t heldBytes(PeerId) const { return 0; }
+    // Closes at once and drops what is queued for the peer, which then reports Disconnected. For
+    // a peer that does not read what it is sent, whose graceful close would never come.
+    virtual void abort(PeerId peer) { disconnect(peer); }
+    // How long a silent peer is kept before it counts as lost (where the transport can tell).
+    virtual void setPeerTimeout(std::uint32_t /*timeoutMs*/) {}
 };
 
 }  // namespace bm::net
