@@ -95,9 +95,14 @@ struct SimPlayer {
     bool directed = false;  // the next create or join follows a redirect
 };
 
+// Deliveries are also counted per window of the measurement, so a report shows whether players
+// kept receiving all along (the lowest window) and not only on average.
+constexpr double kWindowSeconds = 0.5;
+
 struct ThreadResult {
     Histogram latency;
     std::uint64_t deliveries = 0;
+    std::vector<std::uint64_t> windows;
     std::uint64_t bytesUp = 0, bytesDown = 0, wireUp = 0, wireDown = 0;
     std::uint64_t errors = 0;
     std::uint64_t redirects = 0;
@@ -123,8 +128,8 @@ std::vector<Value> playerState(double t, int seed, double stamp) {
 class Worker {
 public:
     Worker(const Options& o, std::vector<int> rooms, std::atomic<int>& ready, std::atomic<bool>& measuring,
-           std::atomic<bool>& stop)
-        : o_(o), rooms_(std::move(rooms)), ready_(ready), measuring_(measuring), stop_(stop) {}
+           std::atomic<bool>& stop, std::atomic<double>& measureStart)
+        : o_(o), rooms_(std::move(rooms)), ready_(ready), measuring_(measuring), stop_(stop), measureStart_(measureStart) {}
 
     void run() {
         // Twice the players: a redirected player connects anew while its old connection closes.
@@ -291,6 +296,13 @@ private:
                 if (!measuring) return;
                 if (auto stamp = std::get_if<double>(&(*values)[0])) result.latency.add(now - *stamp);
                 ++result.deliveries;
+                if (double start = measureStart_.load(); now >= start) {
+                    auto w = static_cast<std::size_t>((now - start) / kWindowSeconds);
+                    if (w < 100000) {
+                        if (result.windows.size() <= w) result.windows.resize(w + 1, 0);
+                        ++result.windows[w];
+                    }
+                }
                 return;
             }
             default: return;
@@ -316,6 +328,7 @@ private:
     std::atomic<int>& ready_;
     std::atomic<bool>& measuring_;
     std::atomic<bool>& stop_;
+    std::atomic<double>& measureStart_;
     std::unique_ptr<EnetTransport> host_;
     std::vector<SimPlayer> players_;
     std::map<PeerId, std::size_t> byPeer_;
@@ -407,9 +420,10 @@ int main(int argc, char** argv) {
     for (int r = 0; r < o.rooms; ++r) split[static_cast<std::size_t>(r % threads)].push_back(r);
     std::atomic<int> ready{0};
     std::atomic<bool> measuring{false}, stop{false};
+    std::atomic<double> measureStart{1e300};
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<std::thread> running;
-    for (auto& rooms : split) workers.push_back(std::make_unique<Worker>(o, rooms, ready, measuring, stop));
+    for (auto& rooms : split) workers.push_back(std::make_unique<Worker>(o, rooms, ready, measuring, stop, measureStart));
     for (auto& w : workers) running.emplace_back([&w] { w->run(); });
 
     int total = o.rooms * o.players;
@@ -422,8 +436,9 @@ int main(int argc, char** argv) {
         return n;
     };
     std::uint64_t relayed0 = messagesOut();
-    measuring = true;
     double start = steadyNow();
+    measureStart = start;
+    measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
     measuring = false;
     double elapsed = steadyNow() - start;
@@ -434,7 +449,10 @@ int main(int argc, char** argv) {
     for (auto& t : running) t.join();
 
     ThreadResult all;
+    auto fullWindows = static_cast<std::size_t>(elapsed / kWindowSeconds);
+    all.windows.assign(fullWindows, 0);
     for (auto& w : workers) {
+        for (std::size_t i = 0; i < fullWindows && i < w->result.windows.size(); ++i) all.windows[i] += w->result.windows[i];
         all.latency.merge(w->result.latency);
         all.deliveries += w->result.deliveries;
         all.bytesUp += w->result.bytesUp;
@@ -460,6 +478,9 @@ int main(int argc, char** argv) {
     j["threads"] = threads;
     j["aligned"] = o.aligned;
     j["deliveries_per_s"] = static_cast<double>(all.deliveries) / elapsed;
+    std::uint64_t lowest = all.windows.empty() ? 0 : *std::min_element(all.windows.begin(), all.windows.end());
+    j["lowest_window_deliveries_per_s"] = static_cast<double>(lowest) / kWindowSeconds;
+    j["windows"] = all.windows.size();
     j["expected_deliveries_per_s"] = static_cast<double>(o.rooms) * o.players * (o.players - 1) * o.rate;
     j["relay_p50_ms"] = all.latency.quantileMs(0.50);
     j["relay_p99_ms"] = all.latency.quantileMs(0.99);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,8 +21,6 @@
 #include "server/RedisConnection.h"
 
 namespace bm::test {
-
-namespace {
 
 int freeTcpPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -39,7 +38,7 @@ int freeTcpPort() {
     return port;
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::string& outFile) {
+pid_t spawnProcess(const std::vector<std::string>& args, const std::string& outFile) {
     // Everything is prepared before the fork: the child of a threaded process only execs.
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -58,13 +57,19 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& outFile) {
     return pid;
 }
 
-void reap(pid_t& pid, int sig) {
-    if (pid <= 0) return;
-    ::kill(pid, sig);
+int reapProcess(pid_t& pid, int sig) {
+    if (pid <= 0) return -1;
+    if (sig) ::kill(pid, sig);
     int status = 0;
     ::waitpid(pid, &status, 0);
     pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args, const std::string& outFile) { return spawnProcess(args, outFile); }
+void reap(pid_t& pid, int sig) { reapProcess(pid, sig); }
 
 }  // namespace
 
@@ -117,10 +122,11 @@ std::unique_ptr<ServerProcess> ServerProcess::start(const std::vector<std::strin
     argv.insert(argv.end(), args.begin(), args.end());
     s->pid_ = spawn(argv, s->outFile_);
     const std::string marker = "brakmoor-server listening on udp ";
+    bool wantsDirectory = std::find(args.begin(), args.end(), "--directory") != args.end();
     for (int i = 0; i < 200; ++i) {
         std::ifstream in(s->outFile_);
         std::string line;
-        bool directory = false;
+        bool directory = !wantsDirectory;
         std::string address;
         while (std::getline(in, line)) {
             if (line.rfind(marker, 0) == 0) address = line.substr(marker.size());
@@ -145,6 +151,13 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::kill() { reap(pid_, SIGKILL); }
+
+std::string ServerProcess::output() const {
+    std::ifstream in(outFile_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 DirectoryHarness::~DirectoryHarness() {
     clients_.clear();

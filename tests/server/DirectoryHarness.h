@@ -16,6 +16,13 @@
 
 namespace bm::test {
 
+// A free TCP port on the loopback (free when asked).
+int freeTcpPort();
+// Starts `args` (args[0] the binary) with stdout and stderr in `outFile`.
+pid_t spawnProcess(const std::vector<std::string>& args, const std::string& outFile);
+// Sends `sig` (0: none) and waits for the process; its exit code, or -1 when it did not exit.
+int reapProcess(pid_t& pid, int sig);
+
 // A redis-server child process.
 class RedisProcess {
 public:
@@ -41,6 +48,9 @@ public:
     ~ServerProcess();
     void kill();
     const std::string& address() const { return address_; }
+    pid_t pid() const { return pid_; }
+    // What it printed so far.
+    std::string output() const;
 
 private:
     pid_t pid_ = -1;

@@ -13,6 +13,7 @@
 
 #include "platform/net/PacketBatch.h"
 #include "platform/net/StreamEncoder.h"
+#include "server/LogLimiter.h"
 #include "tests/server/NetHarness.h"
 
 namespace bm::test {
@@ -298,6 +299,166 @@ TEST(EmbeddedServer, ServesAnInMemoryNetworkOnItsOwnThread) {
     srv->stop();
     EXPECT_FALSE(srv->running());
     EXPECT_NE(server::EmbeddedServer::startInMemory(net, "embedded", {}, &error), nullptr);  // the name is free again
+}
+
+}  // namespace
+}  // namespace bm::test
+
+namespace bm::test {
+namespace {
+
+using namespace bm::net;
+using server::RefusalKind;
+using server::RejectKind;
+
+// Limits that let one raw client send as fast as it likes, for attacks that must not trip the
+// message rate before they reach what they test.
+server::ServerLimits unlimitedRate() {
+    server::ServerLimits l;
+    l.messagesPerSecond = l.messageBurst = 1e9;
+    l.bytesPerSecond = l.byteBurst = 1e12;
+    l.roomOpsPerSecond = l.roomOpBurst = 1e9;
+    return l;
+}
+
+TEST(ServerLimits, ActorNumbersStayInTheRangeAClientMakesViewIdsIn) {
+    auto h = NetHarness::create(TransportKind::InMemory, unlimitedRate());
+    auto& a = h->addClient("Alice");
+    ASSERT_TRUE(h->createRoom(a, "R"));
+    RawPeer cycler(*h);
+    ASSERT_TRUE(h->pumpUntil([&] { cycler.poll(); return cycler.connected; }));
+    cycler.send(hello());
+    // More joins and leaves than the range holds, in one go.
+    for (int i = 0; i < 21600; ++i) {
+        cycler.t->send(cycler.peer, Channel::Reliable, Delivery::Reliable, makePacket(encodeJoinRoom("R", {})));
+        cycler.t->send(cycler.peer, Channel::Reliable, Delivery::Reliable, makePacket(encodeOp(Op::LeaveRoom)));
+    }
+    cycler.t->flush();
+    h->pumpFor(0.5);
+    ASSERT_FALSE(cycler.closed);
+
+    auto& b = h->addClient("Bob");
+    ASSERT_TRUE(h->joinRoom(b, "R"));
+    std::int32_t actor = b.localPlayer()->actorNumber();
+    EXPECT_GE(actor, 1);
+    EXPECT_LE(actor, server::RoomServer::kMaxActor);
+    EXPECT_NE(actor, a.localPlayer()->actorNumber());
+    std::int32_t view = b.instantiate("PlayerBlue", Vector3(), Quaternion(0, 0, 0, 1));
+    ASSERT_NE(view, 0);
+    EXPECT_TRUE(h->pumpUntil([&] { return a.object(view) != nullptr; }));
+    EXPECT_EQ(h->metrics().rejectedTotal(), 0u);
+}
+
+TEST(ServerLimits, ShownNamesLoseControlCharactersAndKeepTheLobbysLength) {
+    auto h = NetHarness::create(TransportKind::InMemory);
+    auto& a = h->addClient("Alice");
+    ASSERT_TRUE(h->createRoom(a, "R"));
+    RawPeer p(*h);
+    ASSERT_TRUE(h->pumpUntil([&] { p.poll(); return p.connected; }));
+    p.send(hello(kProtocolVersion, std::string("\x1b[2JEvil\r\n\x07\0Name", 16) + "\xc2\x9b" + "LongerThanFifteen"));
+    p.send(encodeJoinRoom("R", {}));
+    ASSERT_TRUE(h->pumpUntil([&] { p.poll(); return a.playerList().size() == 2; }));
+    std::string seen = a.playerList().back()->nickname();
+    EXPECT_EQ(seen, "[2JEvilNameLong");
+    // A renamed player is cleaned the same way.
+    p.send(encodeName(Op::SetNickname, "Bell\x07\x7fOk"));
+    ASSERT_TRUE(h->pumpUntil([&] { return a.playerList().back()->nickname() == "BellOk"; }));
+    // Room names keep no control characters either; a join by the name as sent finds the room.
+    auto& c = h->addClient("Carol");
+    ASSERT_TRUE(h->createRoom(c, "Tab\tRoom"));
+    EXPECT_EQ(c.room()->name, "TabRoom");
+}
+
+TEST(ServerLimits, WritesPastARoomsCapsAreRefusedAndTheWriterStays) {
+    server::ServerLimits limits;
+    limits.maxObjectsPerRoom = 2;
+    // Two objects take about 50 KB of it (each keeps room for its stream state).
+    limits.roomStateBytes = 56 * 1024;
+    limits.roomListBytes = 2048;  // room for one listed value of 1000 bytes, not two
+    auto h = NetHarness::create(TransportKind::InMemory, limits);
+    auto& a = h->addClient("Alice");
+    auto& b = h->addClient("Bob");
+    RoomOptions o;
+    o.propsListedInLobby = {"Banner", "Motto"};
+    ASSERT_TRUE(h->createRoom(a, "R", o));
+    ASSERT_TRUE(h->joinRoom(b, "R"));
+
+    // Objects: the third is refused, and its creator's own copy goes away.
+    std::vector<std::int32_t> views;
+    for (int i = 0; i < 3; ++i) views.push_back(a.instantiate("PlayerBlue", Vector3(), Quaternion(0, 0, 0, 1)));
+    ASSERT_TRUE(h->pumpUntil([&] { return h->metrics().refusedCount(RefusalKind::RoomObjects) == 1 && a.object(views[2]) == nullptr; }));
+    EXPECT_NE(a.lastError().find("objects"), std::string::npos) << a.lastError();
+    EXPECT_TRUE(b.object(views[0]) && b.object(views[1]));
+    EXPECT_EQ(b.object(views[2]), nullptr);
+
+    // State: a property write that passes the room's bytes is refused and undone on the writer.
+    std::vector<std::int32_t> failed;
+    auto sub = a.propertiesSetFailed.subscribe([&](std::int32_t target, const PropertyTable&) { failed.push_back(target); });
+    PropertyTable big;
+    for (int i = 0; i < 7; ++i) big["k" + std::to_string(i)] = std::string(1000, 'x');
+    ASSERT_TRUE(a.setRoomProperties(big));
+    ASSERT_TRUE(h->pumpUntil([&] { return !failed.empty(); }));
+    EXPECT_EQ(h->metrics().refusedCount(RefusalKind::RoomState), 1u);
+    h->pumpFor(0.1);
+    EXPECT_EQ(a.room()->properties.count("k0"), 0u);
+    EXPECT_EQ(b.room()->properties.count("k0"), 0u);
+
+    // The room list: a listed property that would pass the list's length is refused.
+    ASSERT_TRUE(a.setRoomProperties({{"Banner", std::string(1000, 'b')}}));
+    ASSERT_TRUE(h->pumpUntil([&] { return b.room()->properties.count("Banner") == 1; }));
+    ASSERT_TRUE(a.setRoomProperties({{"Motto", std::string(1020, 'm')}}));
+    ASSERT_TRUE(h->pumpUntil([&] { return h->metrics().refusedCount(RefusalKind::RoomList) == 1; }));
+    h->pumpFor(0.1);
+    EXPECT_EQ(a.room()->properties.count("Motto"), 0u);
+    EXPECT_EQ(b.room()->properties.count("Motto"), 0u);
+    EXPECT_TRUE(a.inRoom());
+    EXPECT_TRUE(b.inRoom());
+    EXPECT_EQ(h->metrics().rejectedTotal(), 0u);
+}
+
+TEST(ServerLimits, RoomOperationsHaveTheirOwnRateAndIdleClientsAreClosed) {
+    server::ServerLimits limits;
+    limits.idleTimeout = 1.0;
+    auto h = NetHarness::create(TransportKind::InMemory, limits);
+    auto& a = h->addClient("Alice");
+    ASSERT_TRUE(h->createRoom(a, "R"));
+
+    RawPeer cycler(*h);
+    ASSERT_TRUE(h->pumpUntil([&] { cycler.poll(); return cycler.connected; }));
+    cycler.send(hello());
+    for (int i = 0; i < 20; ++i) {
+        cycler.send(encodeJoinRoom("R", {}));
+        cycler.send(encodeOp(Op::LeaveRoom));
+    }
+    ASSERT_TRUE(h->pumpUntil([&] { cycler.poll(); return cycler.closed; }));
+    EXPECT_EQ(cycler.rejectCode(), ErrorCode::Flood);
+
+    // Greeted, then neither the lobby nor a room: closed after the idle timeout. One in the lobby stays.
+    RawPeer idle(*h), lobby(*h);
+    ASSERT_TRUE(h->pumpUntil([&] { idle.poll(); lobby.poll(); return idle.connected && lobby.connected; }));
+    idle.send(hello());
+    lobby.send(hello());
+    lobby.send(encodeOp(Op::JoinLobby));
+    ASSERT_TRUE(h->pumpUntil([&] { idle.poll(); lobby.poll(); return idle.closed; }, 5.0));
+    EXPECT_EQ(h->metrics().rejectedCount(RejectKind::IdleTimeout), 1u);
+    h->pumpFor(1.5);
+    lobby.poll();
+    EXPECT_FALSE(lobby.closed);
+    EXPECT_TRUE(a.inRoom());
+}
+
+TEST(ServerLimits, RepeatedLogLinesOfOneKindAreSummedUp) {
+    Log log;
+    server::LogLimiter limiter(&log, 10.0, 5);
+    int left = 0;
+    for (int i = 0; i < 20; ++i) left += limiter.warning("kicks", "peer " + std::to_string(i) + " disconnected", 1.0);
+    EXPECT_EQ(left, 15);
+    EXPECT_FALSE(limiter.warning("other kind", "another line", 1.0));
+    limiter.tick(11.5);
+    EXPECT_TRUE(log.contains("peer 4 disconnected"));
+    EXPECT_FALSE(log.contains("peer 5 disconnected"));
+    EXPECT_TRUE(log.contains("kicks: 15 more like it in the last 10 s"));
+    EXPECT_EQ(log.size(), 7u);
 }
 
 }  // namespace
