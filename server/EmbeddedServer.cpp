@@ -23,8 +23,8 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::startEnet(const EmbeddedServerOp
     std::uint16_t port = raw->port();
     const ServerLimits& l = options.limits;
     // Nothing longer than one message is reassembled; a peer's unassembled and out-of-order data
-    // is held up to a few messages' worth.
-    raw->setIncomingLimits(l.maxMessageBytes, 4 * l.maxMessageBytes);
+    // is held up to eight messages' worth (more waits for the peer to send it again).
+    raw->setIncomingLimits(l.maxMessageBytes, 8 * l.maxMessageBytes);
     raw->setConnectionLimits(l.maxConnectionsPerAddress, l.handshakesPerSecond, l.handshakeBurst);
     raw->setPeerTimeout(l.peerTimeoutMs);
     std::unique_ptr<EmbeddedServer> s(new EmbeddedServer(std::move(t), net::steadyClock(), options, log));

@@ -153,6 +153,11 @@ void RoomServer::handle(const TransportEvent& ev) {
     if (now_ == 0) now_ = clock_();
     switch (ev.type) {
         case TransportEvent::Type::Connected: {
+            if (auto old = peers_.find(ev.peer); old != peers_.end()) {
+                // A transport reuses no live id; should one come again, the old connection is gone.
+                leaveRoom(old->second, false);
+                leaveLobby(old->second);
+            }
             Peer p;
             p.id = ev.peer;
             p.connectedAt = now_;

@@ -1,6 +1,7 @@
 #include "platform/net/EnetTransport.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -295,6 +296,7 @@ PeerId EnetTransport::connect(const std::string& address) {
     PeerState& s = peers_[id];
     s.peer = peer;
     s.readBatches = true;
+    s.startedMs = enet_time_get();
     return id;
 }
 
@@ -441,6 +443,7 @@ void EnetTransport::handleEvent(std::vector<TransportEvent>& out, ENetEvent& ev)
                 s.peer = ev.peer;
                 s.sendBatches = ev.data == kBatchesHello;
             }
+            if (auto it = peers_.find(id); it != peers_.end()) it->second.up = true;
             out.push_back({TransportEvent::Type::Connected, id, Channel::Reliable, nullptr});
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
@@ -474,6 +477,33 @@ void EnetTransport::poll(std::vector<TransportEvent>& out, int timeoutMs) {
             out.push_back(std::move(refused));
         }
     oversized_.clear();
+    expireSilentPeers(out);
+}
+
+void EnetTransport::expireSilentPeers(std::vector<TransportEvent>& out) {
+    // ENet looks for a lost peer only when it resends, at doubling intervals, so it notices one
+    // up to twice its timeout late. Here a peer counts as lost once it has been silent for the
+    // timeout while something to it waits for an acknowledgement (a live peer acknowledges within
+    // a round trip; an idle one is pinged every kPingIntervalMs), or when a connect has not
+    // completed within the timeout.
+    std::uint32_t now = enet_time_get();
+    if (now - lastExpiry_ < 50) return;
+    lastExpiry_ = now;
+    std::vector<PeerId> lost;
+    for (auto& [id, s] : peers_) {
+        ENetPeer* p = s.peer;
+        bool silent = s.up ? p->state == ENET_PEER_STATE_CONNECTED && !enet_list_empty(&p->sentReliableCommands) &&
+                                 ENET_TIME_DIFFERENCE(now, p->lastReceiveTime) >= timeoutMax_
+                           : s.startedMs != 0 && ENET_TIME_DIFFERENCE(now, s.startedMs) >= timeoutMax_;
+        if (silent) lost.push_back(id);
+    }
+    for (PeerId id : lost) {
+        ENetPeer* p = peers_[id].peer;
+        peers_.erase(id);
+        p->data = nullptr;
+        enet_peer_reset(p);
+        out.push_back({TransportEvent::Type::Disconnected, id, Channel::Reliable, nullptr});
+    }
 }
 
 void EnetTransport::pollMicros(std::vector<TransportEvent>& out, std::int64_t timeoutMicros) {

@@ -109,6 +109,8 @@ private:
         bool sendBatches = false;  // the peer reads batches
         bool readBatches = false;  // this host connected out, so the peer's packets may be batches
         bool queued = false;       // listed in queued_
+        bool up = false;           // the connection is established
+        std::uint32_t startedMs = 0;  // when this host started connecting out
         Run runs[kChannels];
     };
 
@@ -123,6 +125,7 @@ private:
     static int intercept(_ENetHost* host, _ENetEvent* event);
     bool allowHandshake(std::uint32_t address, std::uint32_t nowMs);
     void findOversized(_ENetPeer& peer, std::size_t offset);
+    void expireSilentPeers(std::vector<TransportEvent>& out);
     struct HandshakeBucket {
         double tokens = 0;
         std::uint32_t at = 0;
@@ -140,6 +143,7 @@ private:
     double handshakeRate_ = 0, handshakeBurst_ = 0;
     std::unordered_map<std::uint32_t, HandshakeBucket> handshakes_;
     std::uint64_t handshakesRefused_ = 0;
+    std::uint32_t lastExpiry_ = 0;
     std::vector<std::pair<PeerId, std::size_t>> oversized_;  // peers that sent too long a packet, this poll
     // The ENet packet made for the last shared Packet, reused while the same Packet is sent on.
     // Holding the Packet keeps its address from being reused by another one while it is the key.

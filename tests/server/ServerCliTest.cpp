@@ -40,7 +40,11 @@ TEST(ServerCli, HelpDocumentsEveryOption) {
     for (const char* opt : {"--port", "--bind", "--metrics-port", "--metrics-bind", "--stats", "--stats-interval",
                             "--max-peers", "--turn-ms", "--max-rooms", "--max-players-per-room",
                             "--messages-per-second", "--bytes-per-second", "--log-level", "--directory",
-                            "--public-address", "--directory-ttl", "--directory-prefix", "--lobby-only"})
+                            "--public-address", "--directory-ttl", "--directory-prefix", "--lobby-only",
+                            "--memory-budget", "--peer-queue-budget", "--queue-budget", "--room-state-budget",
+                            "--rooms-state-budget", "--room-list-budget", "--max-objects-per-room",
+                            "--room-ops-per-second", "--hello-timeout", "--idle-timeout", "--connections-per-address",
+                            "--handshakes-per-second", "--handshake-burst", "--peer-timeout-ms"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 
@@ -63,6 +67,11 @@ TEST(ServerCli, BadValuesAreAClearErrorWithExitCode2) {
         {"--directory redis://127.0.0.1:6379 --directory-prefix 'a b'", "--directory-prefix"},
         {"--directory-ttl 0.1", "--directory-ttl"},
         {"--lobby-only", "need --directory"},
+        {"--memory-budget 512", "at least 16MB"},
+        {"--memory-budget lots", "--memory-budget"},
+        {"--memory-budget 64MB --peer-queue-budget 1KB", "--peer-queue-budget"},
+        {"--peer-timeout-ms 50", "--peer-timeout-ms"},
+        {"--connections-per-address -1", "--connections-per-address"},
     };
     for (auto& c : cases) {
         CliRun r = runServer(c.args);
