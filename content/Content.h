@@ -27,7 +27,7 @@ inline constexpr int kInventoryBuildIndex = 29;  // the menu, opened on its inve
 inline constexpr int kWorkshopBuildIndex = 31;
 // The surface tags of the maps; each names the impact-mark template bullets leave on it.
 inline const std::vector<std::string>& surfaceTags() {
-    static const std::vector<std::string> tags = {"Concrete", "Wood", "Metal", "Dirt"};
+    static const std::vector<std::string> tags = {"Concrete", "Wood", "Metal", "Dirt", "Grass", "Sand", "Water", "Plaster"};
     return tags;
 }
 

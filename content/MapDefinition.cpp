@@ -1,6 +1,7 @@
 #include "content/MapDefinition.h"
 
 #include <nlohmann/json.hpp>
+#include <cmath>
 #include <set>
 #include <stdexcept>
 
@@ -12,9 +13,44 @@ namespace {
 
 using nlohmann::json;
 
+float number(const json& j, const char* what) {
+    if (!j.is_number()) throw std::runtime_error(std::string(what) + " needs a number");
+    const auto v = j.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > 1e5) throw std::runtime_error(std::string(what) + " is out of range");
+    return static_cast<float>(v);
+}
+
 Vector3 vec3(const json& j, const char* what) {
     if (!j.is_array() || j.size() != 3) throw std::runtime_error(std::string(what) + " needs three numbers");
-    return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()};
+    return {number(j.at(0), what), number(j.at(1), what), number(j.at(2), what)};
+}
+
+Color colour(const json& parent, const char* key, Color fallback) {
+    if (!parent.contains(key)) return fallback;
+    const Vector3 c = vec3(parent.at(key), key);
+    for (float v : {c.x, c.y, c.z})
+        if (v < 0 || v > 1) throw std::runtime_error(std::string(key) + " needs colour values from 0 to 1");
+    return Color(c.x, c.y, c.z, 1);
+}
+
+MapLook look(const json& m) {
+    MapLook l;
+    if (m.contains("sky")) {
+        const json& sky = m.at("sky");
+        l.skyZenith = colour(sky, "zenith", l.skyZenith);
+        l.skyHorizon = colour(sky, "horizon", l.skyHorizon);
+        l.skyGround = colour(sky, "ground", l.skyGround);
+        l.ambientSky = colour(sky, "ambientSky", l.ambientSky);
+        l.ambientGround = colour(sky, "ambientGround", l.ambientGround);
+    }
+    if (m.contains("sun")) {
+        const json& sun = m.at("sun");
+        if (sun.contains("euler")) l.sunEuler = vec3(sun.at("euler"), "sun euler");
+        l.sunColor = colour(sun, "color", l.sunColor);
+        if (sun.contains("intensity")) l.sunIntensity = number(sun.at("intensity"), "sun intensity");
+        if (l.sunIntensity < 0 || l.sunIntensity > 8) throw std::runtime_error("sun intensity needs 0 to 8");
+    }
+    return l;
 }
 
 std::vector<Vector3> points(const json& j, const char* what) {
@@ -52,6 +88,22 @@ MapDefinition parseMap(const json& m) {
         throw std::runtime_error(d.name + ": both teams need spawn points");
     for (const json& p : m.value("pickups", json::array()))
         d.pickups.push_back({p.at("weapon").get<std::string>(), vec3(p.at("pos"), "pickup pos")});
+    for (const json& p : m.value("props", json::array())) {
+        MapProp prop{p.at("model").get<std::string>(), vec3(p.at("pos"), "prop pos"), 0};
+        if (p.contains("yaw")) prop.yaw = number(p.at("yaw"), "prop yaw");
+        if (prop.model.empty()) throw std::runtime_error(d.name + ": a prop names no model");
+        d.props.push_back(prop);
+    }
+    d.look = look(m);
+    d.ambience = m.value("ambience", "");
+    if (m.contains("players")) {
+        const json& players = m.at("players");
+        if (!players.is_array() || players.size() != 2) throw std::runtime_error(d.name + ": players needs two numbers");
+        d.minPlayers = players.at(0).get<int>();
+        d.maxPlayers = players.at(1).get<int>();
+        if (d.minPlayers < 2 || d.maxPlayers > 30 || d.minPlayers > d.maxPlayers)
+            throw std::runtime_error(d.name + ": players needs a range within 2 to 30");
+    }
     return d;
 }
 

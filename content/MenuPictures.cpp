@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/math/Color32.h"
 #include "platform/render/Bitmap.h"
@@ -119,6 +121,77 @@ std::shared_ptr<Texture> shield() {
     for (int k = 0; k < 14; ++k) p.box(40 + k, 62 + k, 48 + k, 70 + k, Color::white());
     for (int k = 0; k < 26; ++k) p.box(54 + k, 76 - k, 62 + k, 84 - k, Color::white());
     return p.done();
+}
+
+Color surfaceColor(const std::string& surface) {
+    if (surface == "Concrete") return {0.62f, 0.62f, 0.6f, 1};
+    if (surface == "Wood") return {0.6f, 0.43f, 0.26f, 1};
+    if (surface == "Metal") return {0.5f, 0.54f, 0.6f, 1};
+    if (surface == "Dirt") return {0.5f, 0.4f, 0.3f, 1};
+    if (surface == "Grass") return {0.33f, 0.55f, 0.22f, 1};
+    if (surface == "Sand") return {0.86f, 0.76f, 0.55f, 1};
+    if (surface == "Water") return {0.16f, 0.38f, 0.55f, 1};
+    if (surface == "Plaster") return {0.85f, 0.8f, 0.7f, 1};
+    return {0.5f, 0.5f, 0.5f, 1};
+}
+
+std::shared_ptr<Texture> mapPlan(const MapDefinition& map) {
+    Bitmap b(kPlanWidth, kPlanHeight, Color32(map.look.skyHorizon));
+    // World x runs right, world z runs up the picture; the floor fills the frame less a margin.
+    const float margin = 8;
+    const float scale = std::min((kPlanWidth - 2 * margin) / std::max(1.0f, map.floorSize.x),
+                                 (kPlanHeight - 2 * margin) / std::max(1.0f, map.floorSize.y));
+    auto px = [&](float x) { return kPlanWidth / 2.0f + x * scale; };
+    auto py = [&](float z) { return kPlanHeight / 2.0f - z * scale; };
+    auto rect = [&](float cx, float cz, float w, float d, Color c) {
+        const int x0 = static_cast<int>(std::floor(px(cx - w / 2))), x1 = static_cast<int>(std::ceil(px(cx + w / 2)));
+        const int y0 = static_cast<int>(std::floor(py(cz + d / 2))), y1 = static_cast<int>(std::ceil(py(cz - d / 2)));
+        for (int y = std::max(0, y0); y < std::min(kPlanHeight, std::max(y1, y0 + 1)); ++y)
+            for (int x = std::max(0, x0); x < std::min(kPlanWidth, std::max(x1, x0 + 1)); ++x) b.set(x, y, Color32(c));
+    };
+    auto dot = [&](float cx, float cz, float r, Color c) {
+        for (int y = static_cast<int>(py(cz) - r); y <= static_cast<int>(py(cz) + r); ++y)
+            for (int x = static_cast<int>(px(cx) - r); x <= static_cast<int>(px(cx) + r); ++x) {
+                const float dx = static_cast<float>(x) - px(cx), dy = static_cast<float>(y) - py(cz);
+                if (x >= 0 && y >= 0 && x < kPlanWidth && y < kPlanHeight && dx * dx + dy * dy <= r * r) b.set(x, y, Color32(c));
+            }
+    };
+    auto shade = [](Color c, float f) { return Color(c.r * f, c.g * f, c.b * f, 1); };
+    // Lowest first, so what stands higher is drawn over what lies below it.
+    std::vector<const MapBox*> boxes;
+    for (const MapBox& box : map.boxes) boxes.push_back(&box);
+    std::stable_sort(boxes.begin(), boxes.end(), [](const MapBox* a, const MapBox* c) {
+        return a->position.y + a->size.y / 2 < c->position.y + c->size.y / 2;
+    });
+    bool floorDrawn = false;
+    for (const MapBox* box : boxes) {
+        // The floor goes in once the boxes beneath it (water around a harbour) are down.
+        if (!floorDrawn && box->position.y + box->size.y / 2 > -0.5f) {
+            rect(0, 0, map.floorSize.x, map.floorSize.y, surfaceColor(map.floorSurface));
+            floorDrawn = true;
+        }
+        const float height = box->position.y + box->size.y / 2;
+        // Higher cover reads darker at its rim and lighter on top, so heights tell apart.
+        const Color c = surfaceColor(box->surface);
+        rect(box->position.x, box->position.z, box->size.x, box->size.z, shade(c, 0.6f));
+        if (box->size.x * scale > 3 && box->size.z * scale > 3)
+            rect(box->position.x, box->position.z, box->size.x - 2 / scale, box->size.z - 2 / scale,
+                 shade(c, std::min(1.15f, 0.85f + 0.03f * height)));
+    }
+    if (!floorDrawn) rect(0, 0, map.floorSize.x, map.floorSize.y, surfaceColor(map.floorSurface));
+    for (const MapRamp& r : map.ramps) {
+        const bool across = std::fmod(std::fabs(r.yaw), 180.0f) > 45 && std::fmod(std::fabs(r.yaw), 180.0f) < 135;
+        rect(r.position.x, r.position.z, across ? r.size.z : r.size.x, across ? r.size.x : r.size.z, shade(surfaceColor(r.surface), 0.8f));
+    }
+    for (const MapProp& p : map.props) {
+        const float size = p.model == "container" ? 4.0f : (p.model == "barrier" || p.model == "sandbags" ? 2.2f : 1.2f);
+        rect(p.position.x, p.position.z, size, size, shade(surfaceColor(p.model == "container" ? "Metal" : p.model == "sandbags" ? "Sand" : p.model == "barrier" ? "Concrete" : "Wood"), 0.7f));
+    }
+    for (const MapLadder& l : map.ladders) dot(l.foot.x, l.foot.z, 1.5f, Color(0.95f, 0.95f, 0.95f, 1));
+    for (const MapPickup& p : map.pickups) dot(p.position.x, p.position.z, 2.2f, Color(0.98f, 0.78f, 0.15f, 1));
+    for (const Vector3& s : map.team1Spawns) dot(s.x, s.z, 2.4f, Color(0.15f, 0.55f, 0.95f, 1));
+    for (const Vector3& s : map.team2Spawns) dot(s.x, s.z, 2.4f, Color(0.92f, 0.22f, 0.18f, 1));
+    return Texture::create(std::move(b));
 }
 
 }  // namespace bm::content::pictures

@@ -1,14 +1,88 @@
 #include "content/ProceduralAssets.h"
 
+#include <cstdlib>
 #include <functional>
 
+#include "content/ContentData.h"
+#include "content/MapDefinition.h"
+#include "content/MenuPictures.h"
+#include "content/generator/ArtRecipes.h"
+#include "content/generator/SoundRecipes.h"
+#include "content/generator/Synth.h"
 #include "platform/audio/ClipGenerator.h"
+#include "platform/audio/OggClip.h"
 #include "platform/core/App.h"
 #include "platform/render/Bitmap.h"
+#include "platform/render/QualitySettings.h"
 
 namespace bm::content {
 
-ProceduralAssets& ProceduralAssets::of(App& app) { return app.state<ProceduralAssets>(); }
+ProceduralAssets& ProceduralAssets::of(App& app) {
+    ProceduralAssets& a = app.state<ProceduralAssets>();
+    a.app_ = &app;
+    return a;
+}
+
+std::filesystem::path ProceduralAssets::assetDirectory() {
+    if (const char* dir = std::getenv("BRAKMOOR_ASSETS"); dir && *dir) return dir;
+    return BM_ASSET_DIR;
+}
+
+namespace {
+
+// Surface tags and the tiling textures they show, with how many metres one repeat covers.
+struct SurfaceLook {
+    const char* tag;
+    const char* texture;
+    float metres;
+};
+constexpr SurfaceLook kSurfaces[] = {
+    {"Concrete", "concrete", 4}, {"Wood", "wood", 2},   {"Metal", "metal", 3},   {"Dirt", "dirt", 4},
+    {"Grass", "grass", 4},       {"Sand", "sand", 5},   {"Water", "water", 6},   {"Plaster", "plaster", 3},
+};
+
+}  // namespace
+
+std::shared_ptr<Texture> ProceduralAssets::tilingTexture(const std::string& name) {
+    const int size = app_ ? QualitySettings::current(*app_).textureSize : 256;
+    auto& t = tiling_[name + "@" + std::to_string(size)];
+    if (t) return t;
+    const auto path = assetDirectory() / "textures" / (name + ".png");
+    std::string error;
+    if (auto image = Bitmap::readFile(path, 4096, &error)) {
+        t = Texture::create(shrinkToFit(std::move(*image), size));
+    } else {
+        Bitmap made = art::makeTexture(name, std::min(1024, std::max(16, size)));
+        if (made.empty()) return nullptr;
+        if (app_) app_->log().warning("texture " + name + " made from its recipe: " + error);
+        t = Texture::create(std::move(made));
+    }
+    return t;
+}
+
+std::shared_ptr<const Model> ProceduralAssets::model(const std::string& name) {
+    auto& m = models_[name];
+    if (m) return m;
+    GltfLimits limits;
+    limits.maxTextureSize = app_ ? QualitySettings::current(*app_).textureSize : 256;
+    std::string error;
+    m = loadGltfModel(assetDirectory() / "models" / (name + ".gltf"), limits, &error);
+    if (m) return m;
+    art::ModelRecipe recipe = art::makeModel(name);
+    if (recipe.parts.empty()) {
+        if (app_) app_->log().warning("no model " + name + ": " + error);
+        return nullptr;
+    }
+    if (app_) app_->log().warning("model " + name + " made from its recipe: " + error);
+    auto made = std::make_shared<Model>();
+    made->name = name;
+    for (const art::ModelPart& p : recipe.parts) {
+        auto material = Material::make(p.material.color, p.material.texture.empty() ? nullptr : tilingTexture(p.material.texture));
+        made->pieces.push_back({p.name, p.mesh, material});
+    }
+    m = made;
+    return m;
+}
 
 std::shared_ptr<Mesh> ProceduralAssets::cube() {
     if (!cube_) cube_ = Mesh::Box(Vector3::one());
@@ -43,11 +117,16 @@ std::shared_ptr<Material> ProceduralAssets::surface(const std::string& name) {
     auto it = materials_.find("surface:" + name);
     if (it != materials_.end()) return it->second;
     std::shared_ptr<Material> m;
-    if (name == "Concrete") m = Material::make(Color::white(), checker({0.62f, 0.62f, 0.6f, 1}, {0.55f, 0.55f, 0.53f, 1}, 4));
-    else if (name == "Wood") m = Material::make(Color::white(), checker({0.55f, 0.38f, 0.2f, 1}, {0.47f, 0.31f, 0.16f, 1}, 8));
-    else if (name == "Metal") m = Material::make(Color::white(), checker({0.45f, 0.5f, 0.55f, 1}, {0.4f, 0.44f, 0.5f, 1}, 2));
-    else if (name == "Dirt") m = Material::make(Color::white(), checker({0.45f, 0.36f, 0.25f, 1}, {0.4f, 0.33f, 0.22f, 1}, 16));
-    else m = Material::make(Color::grey());
+    for (const SurfaceLook& look : kSurfaces) {
+        if (name != look.tag) continue;
+        m = Material::make(Color::white(), tilingTexture(look.texture));
+        m->worldTiling = 1.0f / look.metres;
+        if (name == "Water") {
+            m->color = Color(0.85f, 0.95f, 1.0f, 0.82f);
+            m->emission = Color(0.02f, 0.05f, 0.08f, 1);
+        }
+    }
+    if (!m) m = Material::make(Color::grey());
     materials_["surface:" + name] = m;
     return m;
 }
@@ -82,11 +161,11 @@ TextureRef ProceduralAssets::guiTexture(const std::string& key) {
         else if (key == "scope") t = checker(Color::black(), Color::clear(), 1);
         else if (key == "crosshair") t = Texture::create(4, 4, Color::white());
         else if (key.rfind("preview:", 0) == 0) {
-            // A map preview whose colours follow the map's name, so the list tells maps apart.
-            const auto h = std::hash<std::string>{}(key);
-            const float a = 0.25f + 0.5f * static_cast<float>(h % 97) / 97.0f;
-            const float b = 0.25f + 0.5f * static_cast<float>((h / 97) % 89) / 89.0f;
-            t = checker(Color(a, b, 0.3f, 1), Color(0.2f, a, b, 1), 4);
+            // The lobby's map preview: the map's plan seen from above.
+            const std::string name = key.substr(8);
+            for (const MapDefinition& m : builtInMaps())
+                if (m.name == name) t = pictures::mapPlan(m);
+            if (!t) t = Texture::create(8, 8, Color::grey());
         } else t = Texture::create(8, 8, Color::magenta());
     }
     return t->ref();
@@ -98,28 +177,44 @@ TextureRef ProceduralAssets::guiTexture(const std::string& key, const std::funct
     return t ? t->ref() : TextureRef{};
 }
 
+namespace {
+const std::vector<art::WeaponSound>& shippedWeapons() {
+    static const std::vector<art::WeaponSound> weapons = art::weaponSoundsOf(std::string(weaponsJson()));
+    return weapons;
+}
+}  // namespace
+
+std::shared_ptr<const AudioClip> ProceduralAssets::sound(const std::string& event) {
+    if (auto known = sounds_.find(event); known != sounds_.end()) return known->second;
+    auto& s = sounds_[event];
+    // Event names are paths below sounds/: refuse anything that could leave the folder.
+    if (event.empty() || event.find("..") != std::string::npos || event.front() == '/') return nullptr;
+    std::string error;
+    s = loadOggClip(assetDirectory() / "sounds" / (event + ".ogg"), 600.0f, &error);
+    if (s) return s;
+    std::vector<float> samples = art::makeSound(event, shippedWeapons());
+    if (samples.empty()) {
+        if (app_) app_->log().warning("no sound " + event + ": " + error);
+        return nullptr;
+    }
+    if (app_) app_->log().warning("sound " + event + " made from its recipe: " + error);
+    s = AudioClip::Create(event, std::move(samples), 1, art::kSoundRate);
+    return s;
+}
+
 std::shared_ptr<const AudioClip> ProceduralAssets::shot(const std::string& weapon) {
-    auto& s = sounds_["shot:" + weapon];
+    for (const art::WeaponSound& w : shippedWeapons())
+        if (w.name == weapon) return sound(w.kind == "KNIFE" ? "knife" : "shot/" + weapon);
+    // A weapon the data does not name (a test's own) still gets a shot of its own.
+    auto& s = sounds_["shot-seeded:" + weapon];
     if (!s) s = ClipGenerator::shot(static_cast<std::uint32_t>(std::hash<std::string>{}(weapon)));
     return s;
 }
 
-std::shared_ptr<const AudioClip> ProceduralAssets::reload() {
-    auto& s = sounds_["reload"];
-    if (!s) s = ClipGenerator::tone(660, 0.08f, 0.3f);
-    return s;
-}
+std::shared_ptr<const AudioClip> ProceduralAssets::reload() { return sound("reload/magin"); }
 
-std::shared_ptr<const AudioClip> ProceduralAssets::step() {
-    auto& s = sounds_["step"];
-    if (!s) s = ClipGenerator::step(7);
-    return s;
-}
+std::shared_ptr<const AudioClip> ProceduralAssets::step() { return sound("step/concrete"); }
 
-std::shared_ptr<const AudioClip> ProceduralAssets::takeIn() {
-    auto& s = sounds_["takein"];
-    if (!s) s = ClipGenerator::click();
-    return s;
-}
+std::shared_ptr<const AudioClip> ProceduralAssets::takeIn() { return sound("takein"); }
 
 }  // namespace bm::content

@@ -3,6 +3,7 @@
 #include "content/ProceduralAssets.h"
 #include "content/ui/GameSkin.h"
 #include "match/ConnectMenu.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Camera.h"
@@ -22,6 +23,15 @@ void buildLobbyScene(App& app, const std::vector<MapDefinition>& maps) {
     menu.guiSKin = ui::gameSkin();
     for (std::size_t i = 0; i < maps.size(); ++i) {
         menu.allMaps.push_back(AllMaps{maps[i].name, assets.guiTexture("preview:" + maps[i].name)});
+    }
+    // The menu music, looping while the player picks a room.
+    if (auto music = assets.sound("music/menu")) {
+        auto& source = app.createObject("MenuMusic").AddComponent<AudioSource>();
+        source.playOnAwake = false;
+        source.clip = music;
+        source.loop = true;
+        source.volume = 0.5f;
+        source.Play();
     }
 }
 

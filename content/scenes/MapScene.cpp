@@ -4,6 +4,7 @@
 
 #include "content/Content.h"
 #include "content/ProceduralAssets.h"
+#include "content/scenes/MapDressing.h"
 #include "content/ui/Widgets.h"
 #include "profile/EventDeneme.h"
 #include "profile/EventManager.h"
@@ -40,7 +41,8 @@ GameObject& addBox(App& app, const std::string& name, const Vector3& centre, con
     g.setTag(surface.empty() ? "Untagged" : surface);
     g.AddComponent<BoxCollider>(Vector3::one());
     auto& assets = ProceduralAssets::of(app);
-    g.AddComponent<MeshRenderer>(assets.cube(), assets.surface(surface));
+    auto& renderer = g.AddComponent<MeshRenderer>(assets.cube(), assets.surface(surface));
+    renderer.castShadows = surface != "Water";
     return g;
 }
 
@@ -175,9 +177,7 @@ GameObject& addButton(App& app, GameObject& canvas, const char* name, const char
 void buildMapScene(App& app, const MapDefinition& map) {
     auto& assets = ProceduralAssets::of(app);
 
-    GameObject& sun = app.createObject("Sun");
-    sun.transform().setRotation(Quaternion::Euler(50, -30, 0));
-    sun.AddComponent<Light>(LightType::Directional).intensity = 1.1f;
+    addMapLight(app, map);
 
     GameObject& floor = addBox(app, "Floor", Vector3(0, -0.5f, 0), Vector3(map.floorSize.x, 1, map.floorSize.y),
                                map.floorSurface);
@@ -191,6 +191,9 @@ void buildMapScene(App& app, const MapDefinition& map) {
     }
     n = 0;
     for (const MapLadder& l : map.ladders) addLadder(app, l, n++);
+    n = 0;
+    for (const MapProp& p : map.props) addProp(app, p, n++);
+    addMapAmbience(app, map);
     std::vector<GameObject*> pickups;
     for (const MapPickup& p : map.pickups) pickups.push_back(&addPickup(app, p));
     addWeaponUnlocks(app, pickups);

@@ -294,7 +294,9 @@ GameObject& buildPlayer(App& app, int team) {
     bodyLook.axes = RotationAxes::MouseX;
     auto& input = root.AddComponent<FPSinput>();
     auto& ladder = root.AddComponent<LadderPlayer>();
-    root.AddComponent<AudioSource>().playOnAwake = false;
+    auto& feet = root.AddComponent<AudioSource>();
+    feet.playOnAwake = false;
+    feet.spatialBlend = 1;  // placed: centred for the own player, from their side for the others
     auto& steps = root.AddComponent<FPSSoundController>();
     auto& slowMotion = root.AddComponent<SlowMotionEffect>();  // Q
 
@@ -428,7 +430,9 @@ GameObject& buildPlayer(App& app, int team) {
     models.transform().localPosition = Vector3(0, -0.55f, 0.1f);
     for (WeaponScript* w : built) {
         GameObject& m = app.createObject(w->weaponName, &models);
-        m.AddComponent<AudioSource>().playOnAwake = false;
+        auto& voice = m.AddComponent<AudioSource>();
+        voice.playOnAwake = false;
+        voice.spatialBlend = 1;  // another player's shots are heard from where they stand
         meshChild(app, m, "Gun", assets.cube(), assets.plain("gunmetal", Color(0.15f, 0.15f, 0.17f, 1)), Vector3(0, 0, 0.2f),
                   w->GunType == gunType::KNIFE ? Vector3(0.02f, 0.05f, 0.25f) : Vector3(0.06f, 0.1f, 0.6f));
         GameObject& muzzle = app.createObject("Muzzle", &m);

@@ -106,13 +106,15 @@ void AudioMixer::mix(float* out, int frames) {
         const AudioClip& c = *v.clip;
         const double rate = std::max(0.0f, v.params.pitch) * c.frequency() / frequency_;
         const float gain = std::clamp(v.params.volume, 0.0f, 1.0f) * master_;
+        float side[2];
+        panGains(v.params.pan, &side[0], &side[1]);
         for (int i = 0; i < frames && !v.done; ++i) {
             auto f = static_cast<std::int64_t>(v.position);
             float t = static_cast<float>(v.position - static_cast<double>(f));
             std::int64_t next = f + 1 < c.samples() ? f + 1 : (v.params.loop ? 0 : f + 1);
             for (int ch = 0; ch < 2; ++ch) {
                 float a = c.sample(f, ch), b = c.sample(next, ch);
-                out[i * 2 + ch] += (a + (b - a) * t) * gain;
+                out[i * 2 + ch] += (a + (b - a) * t) * gain * side[ch];
             }
             step(v, rate);
         }

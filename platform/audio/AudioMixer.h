@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/SpatialSound.h"
 
 namespace bm {
 
@@ -17,6 +18,7 @@ struct VoiceParams {
     float volume = 1.0f;
     float pitch = 1.0f;
     bool loop = false;
+    float pan = 0.0f;  // -1 left .. 1 right (SpatialSound's equal-power law)
 };
 
 class AudioMixer {

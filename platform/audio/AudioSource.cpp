@@ -9,7 +9,8 @@ namespace bm {
 
 // A copy (an instantiated template) gets the settings but none of the original's voices.
 AudioSource::AudioSource(const AudioSource& o)
-    : Component(o), clip(o.clip), volume(o.volume), pitch(o.pitch), loop(o.loop), playOnAwake(o.playOnAwake), mute(o.mute) {}
+    : Component(o), clip(o.clip), volume(o.volume), pitch(o.pitch), loop(o.loop), playOnAwake(o.playOnAwake), mute(o.mute),
+      spatialBlend(o.spatialBlend), minDistance(o.minDistance), maxDistance(o.maxDistance) {}
 
 AudioSource::~AudioSource() {
     if (system_) system_->remove(this);
@@ -20,11 +21,23 @@ AudioSystem* AudioSource::system() {
     return system_;
 }
 
+VoiceParams AudioSource::params(float volumeScale, bool looping) {
+    VoiceParams p{mute ? 0.0f : volume * volumeScale, pitch, looping};
+    Vector3 ear, right;
+    if (spatialBlend > 0 && listenerPose(app(), &ear, &right)) {
+        const SpatialGain g = spatialGain(ear, right, transform().position(), minDistance, maxDistance);
+        const float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
+        p.volume *= 1.0f + (g.volume - 1.0f) * blend;
+        p.pan = g.pan * blend;
+    }
+    return p;
+}
+
 void AudioSource::Play() {
     AudioSystem* s = system();
     if (!s) return;
     if (voice_) s->mixer().stop(voice_);
-    voice_ = s->mixer().play(clip, {mute ? 0.0f : volume, pitch, loop});
+    voice_ = s->mixer().play(clip, params(1.0f, loop));
 }
 
 void AudioSource::Stop() {
@@ -47,7 +60,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float vo
     AudioSystem* s = system();
     if (!s || !oneShot) return;
     std::erase_if(oneShots_, [&](const OneShot& o) { return !s->mixer().isPlaying(o.voice); });
-    std::uint64_t v = s->mixer().play(std::move(oneShot), {mute ? 0.0f : volume * volumeScale, pitch, false});
+    std::uint64_t v = s->mixer().play(std::move(oneShot), params(volumeScale, false));
     if (v) oneShots_.push_back({v, volumeScale});
 }
 
@@ -81,10 +94,9 @@ void AudioSource::OnDestroy() {
 
 void AudioSource::sync() {
     if (!system_) return;
-    float v = mute ? 0.0f : volume;
-    if (voice_) system_->mixer().set(voice_, {v, pitch, loop});
+    if (voice_) system_->mixer().set(voice_, params(1.0f, loop));
     std::erase_if(oneShots_, [&](const OneShot& o) { return !system_->mixer().isPlaying(o.voice); });
-    for (const OneShot& o : oneShots_) system_->mixer().set(o.voice, {v * o.scale, pitch, false});
+    for (const OneShot& o : oneShots_) system_->mixer().set(o.voice, params(o.scale, false));
 }
 
 }  // namespace bm

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/core/Component.h"
 
 namespace bm {
@@ -27,6 +28,11 @@ public:
     bool loop = false;
     bool playOnAwake = true;
     bool mute = false;
+    // 0 plays the same in both ears at any place (menus, the own player); 1 places the sound at the
+    // object: quieter with distance beyond minDistance, silent at maxDistance, panned to its side.
+    float spatialBlend = 0.0f;
+    float minDistance = 2.0f;
+    float maxDistance = 120.0f;
 
     void Play();
     void Stop();
@@ -48,6 +54,7 @@ public:
 
 private:
     AudioSystem* system();
+    VoiceParams params(float volumeScale, bool looping);
     struct OneShot {
         std::uint64_t voice;
         float scale;

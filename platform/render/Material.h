@@ -18,6 +18,10 @@ struct Material {
     Vector2 mainTextureOffset = Vector2::zero();
     Color emission = Color::black();  // added after lighting (muzzle flashes, screens)
     bool unlit = false;
+    // Above 0 the texture is laid by world position instead of the mesh's coordinates: projected
+    // along the surface's main axis, `worldTiling` repeats a metre, so boxes of any size show
+    // the texture at the same scale (map geometry made of scaled cubes).
+    float worldTiling = 0.0f;
 
     static std::shared_ptr<Material> make(Color color, std::shared_ptr<Texture> texture = nullptr) {
         auto m = std::make_shared<Material>();

@@ -1,7 +1,7 @@
 #pragma once
 // Named quality levels, as engines offer them. The current level belongs to the App and decides
-// what the renderer spends time on: shadows, their resolution, and how many point lights light
-// a surface.
+// what the renderer spends time on: shadows, their resolution, how many point lights light a
+// surface, the size of surface textures and how far the camera draws.
 #include <string>
 #include <vector>
 
@@ -14,6 +14,8 @@ struct QualityLevel {
     bool shadows = false;
     int shadowMapSize = 0;
     int pixelLightCount = 0;  // point lights per surface
+    int textureSize = 256;     // surface and model textures are shrunk to at most this
+    float drawDistance = 150;  // objects farther from the camera are not drawn
 };
 
 class QualitySettings {

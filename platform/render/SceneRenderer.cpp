@@ -15,6 +15,7 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/QualitySettings.h"
+#include "platform/render/RenderEnvironment.h"
 
 namespace bm {
 namespace {
@@ -30,6 +31,7 @@ uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform mat4 uLightViewProj;
 uniform vec4 uUvScaleOffset;
+uniform float uWorldTiling;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -40,6 +42,12 @@ void main() {
     vNormal = uNormalMat * aNormal;
     // Engine texture space has v = 0 at the bottom row; uploads put the top row first.
     vec2 uv = aUv * uUvScaleOffset.xy + uUvScaleOffset.zw;
+    if (uWorldTiling > 0.0) {
+        // Lay the texture by world position along the face's main axis.
+        vec3 n = abs(vNormal);
+        vec2 p = n.y >= n.x && n.y >= n.z ? w.xz : (n.x >= n.z ? w.zy : w.xy);
+        uv = p * uWorldTiling;
+    }
     vUv = vec2(uv.x, 1.0 - uv.y);
     vLightClip = uLightViewProj * w;
     gl_Position = uViewProj * w;
@@ -65,6 +73,8 @@ uniform vec4 uPointPosRange[8];
 uniform vec3 uPointColor[8];
 uniform int uShadows;
 uniform sampler2D uShadowMap;
+uniform vec3 uEye;
+uniform vec4 uHaze;  // rgb: the horizon colour, a: the draw distance (0: no haze)
 out vec4 fragColor;
 float attenuation(float d, float range) {
     if (range <= 0.0 || d >= range) return 0.0;
@@ -97,7 +107,44 @@ void main() {
         float a = attenuation(dist, uPointPosRange[i].w);
         if (a > 0.0) light += uPointColor[i] * a * max(dot(n, d / max(dist, 1e-4)), 0.0);
     }
-    fragColor = vec4(base.rgb * light + uEmission, base.a);
+    vec3 lit = base.rgb * light + uEmission;
+    if (uHaze.a > 0.0) {
+        float d = length(vWorld - uEye);
+        float h = 0.12 * min(d / uHaze.a, 1.0) + 0.88 * smoothstep(uHaze.a * 0.55, uHaze.a, d);
+        lit = mix(lit, uHaze.rgb, h);
+    }
+    fragColor = vec4(lit, base.a);
+}
+)";
+
+// The sky: a full-screen triangle whose view rays pick a gradient from the ground colour through
+// the horizon to the zenith, with the sun's disc and glow.
+const char* kSkyVs = R"(#version 330 core
+uniform mat4 uInvViewProj;
+out vec3 vRay;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vec4 near = uInvViewProj * vec4(p, -1.0, 1.0);
+    vRay = far.xyz / far.w - near.xyz / near.w;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec3 vRay;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+void main() {
+    vec3 r = normalize(vRay);
+    vec3 c = r.y >= 0.0 ? mix(uHorizon, uZenith, pow(r.y, 0.55)) : mix(uHorizon, uGround, min(1.0, -r.y * 6.0));
+    float s = max(dot(r, uSunDir), 0.0);
+    c += uSunColor * (pow(s, 900.0) * 3.0 + pow(s, 12.0) * 0.18);
+    fragColor = vec4(c, 1.0);
 }
 )";
 
@@ -121,7 +168,17 @@ void normalMatrix(const Matrix4x4& model, float out[9]) {
 struct DrawItem {
     MeshRenderer* renderer;
     Matrix4x4 model;
+    Bounds bounds;
 };
+
+// Distance from a point to a box (0 inside).
+float distanceTo(const Bounds& b, Vector3 p) {
+    Vector3 lo = b.min(), hi = b.max();
+    float dx = std::max({lo.x - p.x, 0.0f, p.x - hi.x});
+    float dy = std::max({lo.y - p.y, 0.0f, p.y - hi.y});
+    float dz = std::max({lo.z - p.z, 0.0f, p.z - hi.z});
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
 
 }  // namespace
 
@@ -130,11 +187,14 @@ SceneRenderer::SceneRenderer(GlResources& resources) : res_(resources) {}
 SceneRenderer::~SceneRenderer() {
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
 }
 
 bool SceneRenderer::init(std::string* error) {
     if (!lit_.build(kLitVs, kLitFs, error)) return false;
     if (!depth_.build(kDepthVs, kDepthFs, error)) return false;
+    if (!sky_.build(kSkyVs, kSkyFs, error)) return false;
+    glGenVertexArrays(1, &skyVao_);
     return true;
 }
 
@@ -171,7 +231,8 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
 
     std::vector<DrawItem> items;
     for (MeshRenderer* r : app.FindObjectsOfType<MeshRenderer>())
-        if (r->mesh && !r->mesh->triangles.empty()) items.push_back({r, r->transform().localToWorldMatrix()});
+        if (r->mesh && !r->mesh->triangles.empty()) items.push_back({r, r->transform().localToWorldMatrix(), r->worldBounds()});
+    const RenderEnvironment& env = RenderEnvironment::of(app);
     std::vector<Light*> points;
     Light* sun = nullptr;
     for (Light* l : app.FindObjectsOfType<Light>()) {
@@ -201,7 +262,9 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
         Matrix4x4 lightViewProj = Matrix4x4::identity();
         if (shadows) {
             ensureShadowMap(std::max(256, quality.shadowMapSize));
-            const float radius = 40.0f;
+            // The region around the camera that gets shadows: wider for a camera high above the
+            // ground (an overview), so the shadows reach as far as it sees the map.
+            const float radius = std::clamp(cam->transform().position().y * 1.5f + 30.0f, 40.0f, 90.0f);
             Vector3 dir = sun->transform().forward().normalized();
             Vector3 center = cam->transform().position() + cam->transform().forward() * (radius * 0.5f);
             // Snap the centre to shadow-map texels so the shadow edges do not crawl as the camera moves.
@@ -248,12 +311,37 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
             glClear(GL_DEPTH_BUFFER_BIT);
         }
         glDisable(GL_SCISSOR_TEST);
+        const Vector3 eye = cam->transform().position();
+        const float drawDistance = std::min(cam->farClipPlane, quality.drawDistance);
+        if (env.sky && cam->clearFlags == CameraClearFlags::SolidColor) {
+            Matrix4x4 inv = viewProj.inverse();
+            sky_.use();
+            glUniformMatrix4fv(sky_.uniform("uInvViewProj"), 1, GL_FALSE, inv.m);
+            glUniform3f(sky_.uniform("uZenith"), env.skyZenith.r, env.skyZenith.g, env.skyZenith.b);
+            glUniform3f(sky_.uniform("uHorizon"), env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
+            glUniform3f(sky_.uniform("uGround"), env.groundColor.r, env.groundColor.g, env.groundColor.b);
+            Vector3 towards = sun ? -sun->transform().forward().normalized() : Vector3(0, 1, 0);
+            Color sc = sun ? sun->color : Color::black();
+            glUniform3f(sky_.uniform("uSunDir"), towards.x, towards.y, towards.z);
+            glUniform3f(sky_.uniform("uSunColor"), sc.r, sc.g, sc.b);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glBindVertexArray(skyVao_);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glEnable(GL_CULL_FACE);
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_TRUE);
+            ++stats.drawCalls;
+        }
 
         lit_.use();
         glUniformMatrix4fv(lit_.uniform("uViewProj"), 1, GL_FALSE, viewProj.m);
         glUniformMatrix4fv(lit_.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
-        glUniform3f(lit_.uniform("uAmbientSky"), 0.42f, 0.45f, 0.52f);
-        glUniform3f(lit_.uniform("uAmbientGround"), 0.20f, 0.19f, 0.18f);
+        glUniform3f(lit_.uniform("uAmbientSky"), env.ambientSky.r, env.ambientSky.g, env.ambientSky.b);
+        glUniform3f(lit_.uniform("uAmbientGround"), env.ambientGround.r, env.ambientGround.g, env.ambientGround.b);
+        glUniform3f(lit_.uniform("uEye"), eye.x, eye.y, eye.z);
+        glUniform4f(lit_.uniform("uHaze"), env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, env.haze ? drawDistance : 0.0f);
         glUniform1i(lit_.uniform("uTex"), 0);
         glUniform1i(lit_.uniform("uShadowMap"), 1);
         glActiveTexture(GL_TEXTURE1);
@@ -272,6 +360,7 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
         const int colorLoc = lit_.uniform("uColor"), uvLoc = lit_.uniform("uUvScaleOffset");
         const int emissionLoc = lit_.uniform("uEmission"), unlitLoc = lit_.uniform("uUnlit");
         const int shadowsLoc = lit_.uniform("uShadows"), pointCountLoc = lit_.uniform("uPointCount");
+        const int tilingLoc = lit_.uniform("uWorldTiling");
         const int pointPosLoc = lit_.uniform("uPointPosRange"), pointColorLoc = lit_.uniform("uPointColor");
         const int pointLimit = std::min(kMaxPointLights, quality.pixelLightCount);
         std::vector<std::pair<float, Light*>> near;
@@ -290,6 +379,7 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
             glUniform4f(uvLoc, mat->mainTextureScale.x, mat->mainTextureScale.y, mat->mainTextureOffset.x, mat->mainTextureOffset.y);
             glUniform3f(emissionLoc, mat->emission.r, mat->emission.g, mat->emission.b);
             glUniform1i(unlitLoc, mat->unlit ? 1 : 0);
+            glUniform1f(tilingLoc, mat->worldTiling);
             glUniform1i(shadowsLoc, shadows && r->receiveShadows ? 1 : 0);
             unsigned tex = mat->mainTexture ? res_.texture(mat->mainTexture) : 0;
             glBindTexture(GL_TEXTURE_2D, tex ? tex : res_.whiteTexture());
@@ -329,6 +419,7 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
         // Opaque first, then transparent materials back to front with blending.
         std::vector<const DrawItem*> transparent;
         for (const DrawItem& it : items) {
+            if (distanceTo(it.bounds, eye) > drawDistance) continue;
             if (it.renderer->material && it.renderer->material->color.a < 0.999f) {
                 transparent.push_back(&it);
                 continue;
@@ -336,7 +427,6 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
             drawItem(it);
         }
         if (!transparent.empty()) {
-            Vector3 eye = cam->transform().position();
             std::sort(transparent.begin(), transparent.end(), [&](const DrawItem* a, const DrawItem* b) {
                 return Vector3::Distance(a->model.GetPosition(), eye) > Vector3::Distance(b->model.GetPosition(), eye);
             });

@@ -30,6 +30,8 @@ private:
     GlResources& res_;
     GlProgram lit_;
     GlProgram depth_;
+    GlProgram sky_;
+    unsigned skyVao_ = 0;
     unsigned shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;
 };

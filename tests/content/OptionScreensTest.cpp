@@ -35,7 +35,10 @@ protected:
             mainMenu = &a.createObject("MainMenu");
             screens = buildOptionScreens(a, *mainMenu);
         });
-        for (int i = 1; i <= 3; ++i) app.scenes().add(i, "Stage" + std::to_string(i), [](App&) {});
+        // One stand-in scene per level, up to the highest map's build index.
+        int highest = 1;
+        for (const MapDefinition& m : builtInMaps()) highest = std::max(highest, m.buildIndex);
+        for (int i = 1; i <= highest; ++i) app.scenes().add(i, "Stage" + std::to_string(i), [](App&) {});
         app.LoadSceneNow(0);
         app.frame(kDt);
     }

@@ -1,0 +1,120 @@
+// Frame time of a map as a player sees it, at each quality level: 1280 x 720 in a real window
+// (run under Xvfb with Mesa's llvmpipe), the camera at a spawn point looking over the map, sixteen
+// player-sized figures in the two teams' colours standing in view, and four blinking point lights
+// for the muzzle flashes of a fire fight. Arguments: the map's index in the data and the level.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "content/Content.h"
+#include "content/MapDefinition.h"
+#include "content/ProceduralAssets.h"
+#include "platform/core/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/render/Renderer.h"
+
+namespace bm {
+namespace {
+
+// A muzzle flash that blinks at a rifle's rate.
+class Blink : public Component {
+public:
+    float phase = 0;
+    void Update() override {
+        phase += 1.0f / 60.0f;
+        if (auto* l = GetComponent<Light>()) l->intensity = std::fmod(phase, 0.1f) < 0.04f ? 2.0f : 0.0f;
+    }
+};
+
+struct MapView {
+    std::unique_ptr<App> app;
+    Renderer* renderer = nullptr;
+};
+
+MapView open(int mapIndex, int level) {
+    MapView v;
+    AppOptions o;
+    o.headless = false;
+    o.screenWidth = 1280;
+    o.screenHeight = 720;
+    o.profileDir = std::filesystem::temp_directory_path() / "brakmoor-bench-maps";
+    v.app = std::make_unique<App>(o);
+    App& app = *v.app;
+    RenderOptions ro;
+    ro.width = 1280;
+    ro.height = 720;
+    v.renderer = installRenderer(app, ro);
+    if (!v.renderer) return v;
+    installPhysics(app);
+    content::registerContent(app);
+    QualitySettings::SetQualityLevel(app, level);
+    const content::MapDefinition& map = content::builtInMaps()[static_cast<std::size_t>(mapIndex)];
+    app.LoadSceneNow(map.name);
+    for (const char* name : {"Network", "Canvas", "ChatCanvas", "RewardCanvas"})
+        if (GameObject* g = app.Find(name)) g->SetActive(false);
+    GameObject* cam = app.FindWithTag("MainCamera");
+    const Vector3 eye = map.team1Spawns.front() + Vector3(0, 1.7f, 0);
+    cam->transform().setPosition(eye);
+    const Vector3 ahead = Vector3(-eye.x, 0, -eye.z);
+    cam->transform().setRotation(Quaternion::Euler(-4, std::atan2(ahead.x, ahead.z) * 57.2958f, 0));
+    // Sixteen figures between the spawn and the map's middle, as many as a full room shows.
+    auto& assets = content::ProceduralAssets::of(app);
+    for (int i = 0; i < 16; ++i) {
+        const float t = 0.25f + 0.5f * static_cast<float>(i % 8) / 8.0f;
+        const float side = (static_cast<float>(i / 8) - 0.5f) * 6.0f;
+        Vector3 at = eye * (1 - t);
+        at.x += side * ahead.normalized().z;
+        at.z -= side * ahead.normalized().x;
+        at.y = 1.0f;
+        GameObject& figure = app.createObject("Figure");
+        figure.transform().setPosition(at);
+        figure.AddComponent<MeshRenderer>(assets.capsule(), assets.team(1 + i % 2));
+        GameObject& head = app.createObject("Head", &figure);
+        head.transform().localPosition = Vector3(0, 0.85f, 0);
+        head.transform().localScale = Vector3(0.45f, 0.45f, 0.45f);
+        head.AddComponent<MeshRenderer>(assets.sphere(), assets.plain("skin", Color(0.85f, 0.7f, 0.55f, 1)));
+        if (i % 4 == 0) {
+            GameObject& flash = app.createObject("Flash", &figure);
+            flash.transform().localPosition = Vector3(0.3f, 0.4f, 0.6f);
+            auto& light = flash.AddComponent<Light>(LightType::Point);
+            light.color = Color(1, 0.8f, 0.4f, 1);
+            light.range = 6;
+            flash.AddComponent<Blink>();
+        }
+    }
+    return v;
+}
+
+void BM_MapFrame(benchmark::State& state) {
+    MapView v = open(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!v.renderer) {
+        state.SkipWithError("no window: run under xvfb-run");
+        return;
+    }
+    for (int i = 0; i < 5; ++i) v.app->frame(1.0f / 60.0f);
+    v.renderer->finish();
+    for (auto _ : state) {
+        v.app->frame(1.0f / 60.0f);
+        v.renderer->finish();
+    }
+    state.SetLabel(content::builtInMaps()[static_cast<std::size_t>(state.range(0))].name + " " +
+                   QualitySettings::levels()[static_cast<std::size_t>(state.range(1))].name);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["scene_draws"] = v.renderer->stats().sceneDrawCalls;
+    state.counters["triangles"] = v.renderer->stats().triangles;
+}
+BENCHMARK(BM_MapFrame)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.5);
+
+}  // namespace
+}  // namespace bm
