@@ -1,4 +1,5 @@
 #pragma once
+#include "content/BuildIndex.h"
 // The game's content in one call: registerContent(app) registers every scene (the menu at build
 // index 0 and again at 29, where it opens on the inventory; the lobby at 1; the case opening at
 // 28; the weapon workshop at 31; the map scenes by name and build index) and every object template (the two player
@@ -20,11 +21,11 @@ inline constexpr const char* kRemoteGrenade = "RemoteGrenade";  // what other pl
 inline constexpr const char* kExplosion = "Explosion";
 inline constexpr const char* kRemoteExplosion = "RemoteExplosion";
 // The scenes the code loads by build index; the maps follow from 2 on, as their data says.
-inline constexpr int kMenuBuildIndex = 0;
-inline constexpr int kLobbyBuildIndex = 1;
-inline constexpr int kCaseOpeningBuildIndex = 28;
-inline constexpr int kInventoryBuildIndex = 29;  // the menu, opened on its inventory panel
-inline constexpr int kWorkshopBuildIndex = 31;
+inline constexpr int kMenuBuildIndex = build::kMenu;
+inline constexpr int kLobbyBuildIndex = build::kLobby;
+inline constexpr int kCaseOpeningBuildIndex = build::kCaseOpening;
+inline constexpr int kInventoryBuildIndex = build::kInventory;
+inline constexpr int kWorkshopBuildIndex = build::kWorkshop;
 // The surface tags of the maps; each names the impact-mark template bullets leave on it.
 inline const std::vector<std::string>& surfaceTags() {
     static const std::vector<std::string> tags = {"Concrete", "Wood", "Metal", "Dirt", "Grass", "Sand", "Water", "Plaster"};

@@ -69,7 +69,8 @@ void draw(Gui& g, float W, float H, int chatHeight, Vector2& scrollPos, const st
     g.color = Color::white();
     l.FlexibleSpace();
     for (const ChatData& line : lines) {
-        l.BeginHorizontal(g.style("box"), {Opt::Width(10)});
+        // The row is as wide as the name and the text together, so neither is drawn over the other.
+        l.BeginHorizontal(g.style("box"));
         g.color = line.color;
         l.Label(line.name);
         l.Space(5);

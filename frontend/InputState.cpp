@@ -1,5 +1,8 @@
 #include "frontend/InputState.h"
 
+#include <cstdio>
+
+#include "frontend/DesktopSettings.h"
 #include "frontend/GUIHelper.h"
 #include "platform/core/App.h"
 #include "platform/gui/Gui.h"
@@ -37,8 +40,26 @@ void InputState::drawGUI() {
         }
         return;
     }
-    for (std::size_t i = 0; i < controls.size(); ++i)
-        g.Label(GUIHelper::screenRect(a, left + 0.475f, top + 0.1f + 0.1f * static_cast<float>(i), 0.3f, 0.1f), controls[i]);
+    // The desktop page: the settings a mouse player changes, applied and stored at once.
+    DesktopSettings s = DesktopSettings::load(a);
+    const DesktopSettings before = s;
+    auto row = [&](int i, float width) {
+        return GUIHelper::screenRect(a, left + 0.475f + (width < 0 ? 0.2f : 0.0f), top + 0.08f + 0.06f * static_cast<float>(i),
+                                     width < 0 ? 0.18f : width, 0.055f);
+    };
+    char value[48];
+    std::snprintf(value, sizeof value, "Mouse sensitivity: %.2f", static_cast<double>(s.mouseSensitivity * 10.0f));
+    g.Label(row(0, 0.4f), value);
+    s.mouseSensitivity = g.HorizontalSlider(row(1, 0.38f), s.mouseSensitivity, DesktopSettings::kMinSensitivity,
+                                            DesktopSettings::kMaxSensitivity);
+    g.Label(row(2, 0.2f), "Invert Y");
+    if (g.Button(row(2, -1), s.invertY ? "ON" : "OFF")) s.invertY = !s.invertY;
+    g.Label(row(3, 0.2f), "FPS counter");
+    if (g.Button(row(3, -1), s.showFps ? "ON" : "OFF")) s.showFps = !s.showFps;
+    for (std::size_t i = 0; i < controls.size(); ++i) g.Label(row(4 + static_cast<int>(i), 0.4f), controls[i]);
+    if (g.isRepaint() && (s.mouseSensitivity != before.mouseSensitivity || s.invertY != before.invertY ||
+                          s.showFps != before.showFps))
+        s.save(a);
 }
 
 }  // namespace bm

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/BuildIndex.h"
 #include "frontend/CurrentWindow.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -28,9 +29,9 @@ public:
     static constexpr const char* kConsentKey = "GpdrSelected";
     static constexpr const char* kConsentValue = "Selected";
     static constexpr const char* kShareFileName = "brakmoor-shared.png";
-    static constexpr int kLobbyScene = 1;
-    static constexpr int kCaseOpeningScene = 28;
-    static constexpr int kWeaponWorkshopScene = 31;
+    static constexpr int kLobbyScene = build::kLobby;
+    static constexpr int kCaseOpeningScene = build::kCaseOpening;
+    static constexpr int kWeaponWorkshopScene = build::kWorkshop;
 
     // The region code applied by "Save" for a region index; empty for "-None-" and out of range.
     static std::string regionCode(int index);

@@ -73,15 +73,23 @@ void MultiplayerChat::AddMessage(const std::string& name, const std::string& tex
 }
 
 void MultiplayerChat::Update() {
-    const TouchControls& keys = app().input().touch();
-    if (keys.GetKeyDown(KeyCode::T)) {
-        if (GameObject* panel = Chatpanel.get()) panel->SetActive(true);
+    const Input& in = app().input();
+    GameObject* panel = Chatpanel.get();
+    const bool open = panel && panel->activeSelf();
+    // T and Return are game keys (so they do nothing while another screen holds the focus); once
+    // open, the chat holds the focus and reads Return and Escape itself.
+    if (!open && in.touch().GetKeyDown(KeyCode::T)) {
+        if (panel) panel->SetActive(true);
         if (InputField* field = chattext.get()) field->ActivateInputField();
-    }
-    if (keys.GetKeyDown(KeyCode::Return)) {
-        if (GameObject* panel = Chatpanel.get()) panel->SetActive(false);
+    } else if (open && in.uiKeyDown(KeyCode::Escape)) {
+        panel->SetActive(false);
+        if (InputField* field = chattext.get()) field->DeactivateInputField();
+    } else if ((open || !in.focusHeld()) && (in.uiKeyDown(KeyCode::Return) || in.uiKeyDown(KeyCode::KeypadEnter))) {
+        if (panel) panel->SetActive(false);
+        if (InputField* field = chattext.get()) field->DeactivateInputField();
         SendChat(net::RpcTarget::All);
     }
+    if (panel && panel->activeSelf()) app().input().holdFocus();
     chat::age(messages, app().time().deltaTime);
 }
 

@@ -81,7 +81,8 @@ void MultiplayerChat1::OnGUI() {
     if (!g.isRepaint()) return;
     for (const KeyEvent& e : g.keyEvents()) {
         if (!e.down) continue;
-        if (e.character == U't' && !isChatting) {
+        // A 't' typed into another screen's text field is that field's.
+        if (e.character == U't' && !isChatting && !g.input().focusHeld()) {
             isChatting = true;
         } else if (e.character == U'\n') {
             isChatting = false;

@@ -199,8 +199,11 @@ void Navigation::LogOut() {
 }
 
 void Navigation::Quit_Yes() {
-    app().LoadScene(kExitScene);
+    // Quitting ends the game: what the profile holds is written first, then the main loop stops and
+    // closes the window.
     isExit = false;
+    app().flushStores();
+    app().Quit();
 }
 
 void Navigation::Quit_No() {

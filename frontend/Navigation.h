@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/BuildIndex.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Signal.h"
@@ -32,9 +33,8 @@ public:
     // has paid: IAP_Rewarded's static `checkBalance`, kept per App.
     static bool& checkBalance(App& app);
 
-    static constexpr int kMenuScene = 0;
-    static constexpr int kCaseOpeningScene = 28;
-    static constexpr int kExitScene = 29;
+    static constexpr int kMenuScene = build::kMenu;
+    static constexpr int kCaseOpeningScene = build::kCaseOpening;
     static constexpr const char* kSteamPath = "/ISteamUser/GetPlayerSummaries/v0002/";
     static constexpr std::size_t kSteamIdLength = 17;
     static constexpr int kBadgeStep = 50;  // opened cases per rank

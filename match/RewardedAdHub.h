@@ -8,6 +8,9 @@ class RewardedAdHub {
 public:
     virtual ~RewardedAdHub() = default;
     virtual void RewardedReklam() = 0;
+    // An advertisement the player did not ask for (leaving a room after `matchSeconds` in it): shown
+    // only as the frequency cap allows.
+    virtual void UnaskedRewardedReklam(double matchSeconds) = 0;
 };
 
 }  // namespace bm

@@ -58,6 +58,7 @@ net::RoomClient* RoomMultiplayerMenu::client() const {
 void RoomMultiplayerMenu::Start() {
     net::RoomClient* c = client();
     if (c) c->setMessageQueueRunning(true);
+    joinedAt_ = app().time().unscaledTime;
     isPaused = true;
     resolutions = ScreenSettings::resolutions(app());
     resolutionIndex = (static_cast<int>(resolutions.size()) - 1) / 2;
@@ -149,7 +150,11 @@ Routine RoomMultiplayerMenu::WaitForRound() {
 }
 
 void RoomMultiplayerMenu::Update() {
-    if (app().input().touch().GetKeyDown(KeyCode::Tab)) isPaused = !isPaused;
+    Input& in = app().input();
+    // The menu holds the focus while open, so it reads its own key past the focus rule.
+    if (in.uiKeyDown(KeyCode::Tab) || in.touch().touchKeyDown(KeyCode::Tab)) isPaused = !isPaused;
+    else if (isPaused && in.uiKeyDown(KeyCode::Escape)) isPaused = false;
+    if (isPaused) in.holdFocus();
     if (app().input().GetKeyDown(KeyCode::P)) {
         ScreenSettings::setFullScreen(app(), !ScreenSettings::fullScreen(app()));
         if (!ScreenSettings::fullScreen(app()) && resolutionIndex >= 0 &&
@@ -335,7 +340,9 @@ void RoomMultiplayerMenu::LeaveRoom() {
 
 void RoomMultiplayerMenu::OnLeftRoom() {
     if (roomCamera) roomCamera->SetActive(true);
-    if (auto* hub = dynamic_cast<RewardedAdHub*>(reklamcagir6.get())) hub->RewardedReklam();
+    // Nobody asked for this one: the hub's frequency cap decides.
+    if (auto* hub = dynamic_cast<RewardedAdHub*>(reklamcagir6.get()))
+        hub->UnaskedRewardedReklam(app().time().unscaledTime - joinedAt_);
     app().log().info("Reklam gosterildi ");
     StartCoroutine(LoadMap(kLobbyScene));
 }

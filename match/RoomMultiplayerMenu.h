@@ -130,6 +130,7 @@ private:
 
     bool roundKnown_ = false;
     bool loading_ = false;
+    double joinedAt_ = 0;  // real seconds of the App when this room's scene started
     Subscription casFailed_;
 };
 

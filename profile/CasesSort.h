@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "content/BuildIndex.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/store/SecureValue.h"
@@ -35,8 +36,8 @@ class CasesSort : public Component {
 public:
     using Item = CaseItem;
 
-    static constexpr int kCaseScene = 28;
-    static constexpr int kInventoryScene = 29;
+    static constexpr int kCaseScene = build::kCaseOpening;
+    static constexpr int kInventoryScene = build::kInventory;
     static constexpr int kTiles = 50;
     static constexpr float kStartSpeed = -890.0f;
     static constexpr float kStartPower = 25.0f;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "content/BuildIndex.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/store/SecureValue.h"
@@ -21,7 +22,7 @@ class App;
 class IAP_Rewarded : public Component {
 public:
     static constexpr float kPayout = 0.2f;
-    static constexpr int kMenuScene = 0;
+    static constexpr int kMenuScene = build::kMenu;
     static constexpr const char* kEveryplayName = "EveryplayTest";
 
     // The static balance-refresh flag, per App: a money payout happened and the money display

@@ -45,7 +45,7 @@ void Manager::changeMoney(int amount) {
 
 void Manager::changeScene() {
     App& a = app();
-    if (ReklamTamEkran* hub = reklamcagir5.get()) hub->Reklam();
+    if (ReklamTamEkran* hub = reklamcagir5.get()) hub->UnaskedReklam();
     a.log().info("Reklam gosterildi ");
     a.LoadScene(kMenuScene);
     store();

@@ -4,6 +4,7 @@
 // every change and, flushed, when the screen goes back to the menu. A fresh or spent-out profile
 // (0 tools) is shown 50, stored by the next write. The kill bonus flag `tools5` (and `tools100`)
 // of pendingBonuses() is paid once at start.
+#include "content/BuildIndex.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/store/SecureValue.h"
@@ -17,7 +18,7 @@ namespace bm {
 class Manager : public Component {
 public:
     static constexpr int kFreshTools = 50;
-    static constexpr int kMenuScene = 0;
+    static constexpr int kMenuScene = build::kMenu;
 
     SecureInt weapontools{0};
     Ref<Text> weapontoolsText;

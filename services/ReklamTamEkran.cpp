@@ -7,6 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/kits/Kits.h"
 #include "platform/kits/SecretText.h"
+#include "platform/store/PlainStore.h"
 #include "platform/store/SecureStore.h"
 
 namespace bm {
@@ -95,6 +96,36 @@ void ReklamTamEkran::RewardedReklam() {
     AdMediation& ads = kits(app()).ads();
     if (ads.isRewardedAdReady(RewardAdUnit)) ads.showRewardedAd(RewardAdUnit);
     else LoadRewardedAd();
+}
+
+double ReklamTamEkran::adInterval(App& app) {
+    const float stored = app.plainStore().GetFloat(kAdCapKey, static_cast<float>(kDefaultAdInterval));
+    // An edited profile cannot turn the cap off by a number that is not one.
+    if (!std::isfinite(stored)) return kDefaultAdInterval;
+    return std::clamp(static_cast<double>(stored), 0.0, 86400.0);
+}
+
+void ReklamTamEkran::setAdInterval(App& app, double seconds) {
+    if (!std::isfinite(seconds)) return;
+    app.plainStore().SetFloat(kAdCapKey, static_cast<float>(std::clamp(seconds, 0.0, 86400.0)));
+}
+
+bool ReklamTamEkran::takeUnaskedSlot(double matchSeconds) {
+    App& a = app();
+    HubState& s = state(a);
+    if (matchSeconds < kAdMatchMinimum) return false;
+    const double now = a.time().unscaledTime;
+    if (now - s.lastUnaskedAd < adInterval(a)) return false;
+    s.lastUnaskedAd = now;
+    return true;
+}
+
+void ReklamTamEkran::UnaskedRewardedReklam(double matchSeconds) {
+    if (takeUnaskedSlot(matchSeconds)) RewardedReklam();
+}
+
+void ReklamTamEkran::UnaskedReklam() {
+    if (takeUnaskedSlot()) Reklam();
 }
 
 void ReklamTamEkran::LoadInterstitial() { kits(app()).ads().loadInterstitial(adUnitId); }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "content/BuildIndex.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Signal.h"
@@ -39,12 +40,23 @@ public:
         // run when a reward is granted in build index 28 or 29. Without one installed, the hub adds
         // the payout's 0.2 to "Balance2" itself.
         std::function<void(App&)> rewardedPayout;
+        // When the last advertisement the player did not ask for was shown (real seconds of the
+        // App); the cap counts from the start of the game, so none opens its first minutes.
+        double lastUnaskedAd = 0;
     };
     static HubState& state(App& app);
 
     static constexpr const char* kUserId = "USER_ID";
-    static constexpr int kCaseOpeningScene = 28;
-    static constexpr int kInventoryScene = 29;
+    static constexpr int kCaseOpeningScene = build::kCaseOpening;
+    static constexpr int kInventoryScene = build::kInventory;
+    // The frequency cap of advertisements the player did not ask for: at most one per this many
+    // seconds (a profile setting, 0 to 86400, default three minutes), and never on leaving a match
+    // within its first minute.
+    static constexpr const char* kAdCapKey = "AdIntervalSeconds";
+    static constexpr double kDefaultAdInterval = 180.0;
+    static constexpr double kAdMatchMinimum = 60.0;
+    static double adInterval(App& app);
+    static void setAdInterval(App& app, double seconds);
 
     // Fields, in declaration order. The ad unit ids come from the settings unless the scene set them.
     std::string adUnitId;
@@ -61,6 +73,11 @@ public:
     // Public operations.
     void Reklam();
     void RewardedReklam() override;
+    void UnaskedRewardedReklam(double matchSeconds) override;
+    // The interstitial the game shows unasked (leaving the workshop), under the same cap.
+    void UnaskedReklam();
+    // Whether the cap lets an unasked advertisement open now; a true answer counts as one shown.
+    bool takeUnaskedSlot(double matchSeconds = kAdMatchMinimum);
     void LoadInterstitial();
     void LoadRewardedAd();
 

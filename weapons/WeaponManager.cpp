@@ -58,8 +58,10 @@ void WeaponManager::Update() {
     }
     // Presses during a switch are kept and played one after the other as each switch ends, so
     // quick presses are not lost; never more than a round of the slots is kept.
-    if (app().input().touch().GetKeyDown(KeyCode::Alpha2)) queuedSteps_ = std::min(queuedSteps_ + 1, count);
-    if (app().input().GetKeyDown(KeyCode::Alpha1)) queuedSteps_ = std::max(queuedSteps_ - 1, -count);
+    // The wheel turned towards the player (down) takes the next weapon, away from the player the previous.
+    const float wheel = app().input().GetAxisRaw("Mouse ScrollWheel");
+    if (app().input().touch().GetKeyDown(KeyCode::Alpha2) || wheel < 0.0f) queuedSteps_ = std::min(queuedSteps_ + 1, count);
+    if (app().input().GetKeyDown(KeyCode::Alpha1) || wheel > 0.0f) queuedSteps_ = std::max(queuedSteps_ - 1, -count);
     if (!canSwitch || queuedSteps_ == 0) return;
     if (queuedSteps_ > 0) {
         --queuedSteps_;

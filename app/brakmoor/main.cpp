@@ -14,6 +14,7 @@
 #include "content/bots/BotMatch.h"
 #include "content/Content.h"
 #include "content/Game.h"
+#include "frontend/DesktopSettings.h"
 #include "server/EmbeddedServer.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/App.h"
@@ -110,6 +111,7 @@ int play(const PlayOptions& o) {
     bm::App app(ao);
     app.log().setEchoLevel(bm::LogLevel::Warning);
     bm::content::installGame(app, address);
+    bm::DesktopSettings::load(app).apply(app);  // the player's mouse and FPS-counter settings
     const char* what = o.lobby ? "the lobby" : "the main menu";
     if (!o.headless) {
         std::string why;

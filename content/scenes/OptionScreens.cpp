@@ -172,9 +172,9 @@ OptionScreens buildOptionScreens(App& app, GameObject& mainMenu) {
     GameObject& audio = app.createObject("AudioScreen", &options);
     audio.AddComponent<AudioState>();
     GameObject& input = app.createObject("InputScreen", &options);
-    // Five lines fill the sub-screen's box; the keys are the ones the character and weapons read.
+    // Under the desktop settings, five lines list the keys the character and weapons read.
     input.AddComponent<InputState>().controls = {"Move: WASD, run: Shift", "Jump: Space, crouch: C",
-                                                 "Fire: G, aim: Z, reload: R", "Switch: 1 / 2, pick up: F",
+                                                 "Fire: G, aim: Z, reload: R", "Switch: 1 / 2 or wheel, pick up: F",
                                                  "Pause: Tab, chat: T"};
     option.graphicsGO = graphics;
     option.audioGO = audio;

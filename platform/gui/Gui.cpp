@@ -23,7 +23,7 @@ Rect offset(Rect r, Vector2 by) { return {r.x + by.x, r.y + by.y, r.width, r.hei
 
 }  // namespace
 
-Gui::Gui(const Input& input, const std::string& fontPath) : input_(input) {
+Gui::Gui(Input& input, const std::string& fontPath) : input_(input) {
     std::string error;
     font_ = Font::load(fontPath, &error);
     if (!font_) {
@@ -61,7 +61,7 @@ void Gui::beginFrame() {
             pressHeld_ = false;
         }
     }
-    if (pressHeld_ && !input_.GetMouseButton(0)) pressHeld_ = false;
+    if (pressHeld_ && !input_.uiKey(KeyCode::Mouse0)) pressHeld_ = false;
     windowsSeen_.clear();
     pressOnTextField_ = false;
     typedConsumed_ = false;
@@ -449,7 +449,12 @@ std::string Gui::TextField(Rect rect, const std::string& text, int maxLength, co
         }
     }
     bool focused = enabled && !focusKey_.empty() && focusKey_ == fieldKey;
-    if (focused && !typedConsumed_) {
+    // A focused field holds the input focus, so typing in it moves or fires nothing.
+    if (focused) {
+        input_.holdFocus();
+        focusDrawnFrame_ = input_.frameCount();
+    }
+    if (focused && !typedConsumed_ && focusGainedFrame_ != input_.frameCount()) {
         typedConsumed_ = true;
         const std::string& typed = input_.inputString();
         std::size_t length = utf8::length(value);
@@ -695,6 +700,9 @@ void Gui::EndScrollView() { popFrame(Frame::Kind::ScrollView, "EndScrollView"); 
 // ---- focus ----
 
 void Gui::FocusControl(const std::string& name) {
+    // Focus given to a field that was not on screen a frame ago is gained now, even under the same name.
+    if (!name.empty() && (name != focusKey_ || focusDrawnFrame_ + 1 < input_.frameCount()))
+        focusGainedFrame_ = input_.frameCount();
     focusKey_ = name;
     focusNamed_ = !name.empty();
 }

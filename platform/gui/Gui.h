@@ -53,7 +53,7 @@ enum class EventType { Layout, Repaint };
 class Gui {
 public:
     // The font is loaded once; a missing file falls back to Font::approximate() with a warning.
-    explicit Gui(const Input& input, const std::string& fontPath = Font::kDefaultPath);
+    explicit Gui(Input& input, const std::string& fontPath = Font::kDefaultPath);
     Gui(const Gui&) = delete;
     Gui& operator=(const Gui&) = delete;
     ~Gui();
@@ -201,7 +201,7 @@ private:
     void sortDrawList();
     bool dragActive(const std::string& key) const { return pressHeld_ && activeDrag_ == key; }
 
-    const Input& input_;
+    Input& input_;
     std::shared_ptr<Font> font_;
     std::shared_ptr<Font> boldFont_;
     std::shared_ptr<GuiSkin> defaultSkin_;
@@ -232,6 +232,8 @@ private:
     bool focusNamed_ = false;
     bool pressOnTextField_ = false;
     bool typedConsumed_ = false;
+    std::uint64_t focusGainedFrame_ = 0;
+    std::uint64_t focusDrawnFrame_ = 0;   // the last frame the focused field was drawn  // the frame whose typing opened the field is not typed into it
     std::string nextControlName_;
     std::string activeDrag_;
     float dragGrab_ = 0.0f;

@@ -130,6 +130,10 @@ void Input::click(Vector2 guiPosition, int button) {
 
 void Input::beginFrame(float deltaTime) {
     ++frame_;
+    focusLastFrame_ = focusThisFrame_;
+    focusThisFrame_ = false;
+    for (int i = 1; i < kKeyCodeCount; ++i)
+        if (!held_[i]) masked_[i] = false;
     down_.fill(false);
     up_.fill(false);
     mouseDelta_ = Vector2::zero();
@@ -168,7 +172,10 @@ void Input::beginFrame(float deltaTime) {
 void Input::applyKey(KeyCode key, bool down) {
     int i = static_cast<int>(key);
     if (down) {
-        if (!held_[i]) down_[i] = true;
+        if (!held_[i]) {
+            down_[i] = true;
+            masked_[i] = focusLastFrame_;
+        }
         held_[i] = true;
     } else {
         if (held_[i]) up_[i] = true;
@@ -254,14 +261,17 @@ void Input::apply(const Event& e) {
 
 // ---- queries ----
 
-bool Input::GetKey(KeyCode key) const {
+bool Input::uiKey(KeyCode key) const {
     if (!validKey(key)) return false;
     int i = static_cast<int>(key);
     return held_[i] || down_[i];
 }
+bool Input::uiKeyDown(KeyCode key) const { return validKey(key) && down_[static_cast<int>(key)]; }
+bool Input::uiKeyUp(KeyCode key) const { return validKey(key) && up_[static_cast<int>(key)]; }
 
-bool Input::GetKeyDown(KeyCode key) const { return validKey(key) && down_[static_cast<int>(key)]; }
-bool Input::GetKeyUp(KeyCode key) const { return validKey(key) && up_[static_cast<int>(key)]; }
+bool Input::GetKey(KeyCode key) const { return uiKey(key) && gameSees(static_cast<int>(key)); }
+bool Input::GetKeyDown(KeyCode key) const { return uiKeyDown(key) && gameSees(static_cast<int>(key)); }
+bool Input::GetKeyUp(KeyCode key) const { return uiKeyUp(key) && gameSees(static_cast<int>(key)); }
 
 bool Input::GetKey(std::string_view keyName) const {
     auto key = keyCodeFromName(keyName);
@@ -278,13 +288,13 @@ bool Input::GetKeyUp(std::string_view keyName) const {
 
 bool Input::anyKey() const {
     for (int i = 1; i < kKeyCodeCount; ++i)
-        if (held_[i] || down_[i]) return true;
+        if ((held_[i] || down_[i]) && gameSees(i)) return true;
     return false;
 }
 
 bool Input::anyKeyDown() const {
     for (int i = 1; i < kKeyCodeCount; ++i)
-        if (down_[i]) return true;
+        if (down_[i] && gameSees(i)) return true;
     return false;
 }
 
@@ -312,16 +322,18 @@ const float* Input::findOverride(std::string_view name) const {
 }
 
 float Input::GetAxis(std::string_view axis) const {
+    if (focusHeld()) return 0.0f;
     if (const float* v = findOverride(axis)) return *v;
     if (const SmoothedAxis* a = findSmoothed(axis)) return a->value;
     return GetAxisRaw(axis);
 }
 
 float Input::GetAxisRaw(std::string_view axis) const {
+    if (focusHeld()) return 0.0f;
     if (const float* v = findOverride(axis)) return *v;
     if (const SmoothedAxis* a = findSmoothed(axis)) return rawKeyAxis(*a);
     if (axis == "Mouse X") return mouseDelta_.x * settings.mouseSensitivity;
-    if (axis == "Mouse Y") return -mouseDelta_.y * settings.mouseSensitivity;
+    if (axis == "Mouse Y") return (settings.invertY ? mouseDelta_.y : -mouseDelta_.y) * settings.mouseSensitivity;
     if (axis == "Mouse ScrollWheel") return wheel_.y * 0.1f;
     return 0.0f;
 }

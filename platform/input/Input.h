@@ -18,6 +18,15 @@
 // when the direction reverses. "Mouse X" / "Mouse Y" are the frame's mouse motion times
 // `mouseSensitivity` (y up), "Mouse ScrollWheel" the wheel times 0.1. setAxis overrides an axis in both
 // queries until cleared.
+//
+// Focus rule, decided here for the whole engine: while a menu, a dialog or a text field holds the focus,
+// no game action reads the keyboard or mouse. A holder calls holdFocus() in every frame it is open; the
+// focus then counts from that call until the end of the next frame, so it ends by itself when the holder
+// closes or is destroyed. While it is held the key, button and axis queries (and the touch layer's merged
+// ones) answer as if nothing were pressed or moved, and a key or button that went down while it was held
+// stays hidden from them until it is released, so the click on Resume does not also fire. The GUI and
+// the holders themselves read through the ui* queries, which the rule never hides. The typed text, the
+// event lists and the mouse position are always seen.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -38,6 +47,7 @@ public:
         float axisSensitivity = 3.0f;
         float axisGravity = 3.0f;
         float mouseSensitivity = 0.1f;
+        bool invertY = false;  // "Mouse Y" turned the other way (moving the mouse up looks down)
     };
 
     Input();
@@ -83,7 +93,15 @@ public:
     void touchMove(int fingerId, Vector2 guiPosition) { pushTouch(TouchPhase::Moved, fingerId, guiPosition); }
     void touchUp(int fingerId, Vector2 guiPosition) { pushTouch(TouchPhase::Ended, fingerId, guiPosition); }
 
-    // ---- keyboard and mouse queries ----
+    // ---- focus ----
+    void holdFocus() { focusThisFrame_ = true; }
+    bool focusHeld() const { return focusLastFrame_ || focusThisFrame_; }
+    // The keys as they are, for the GUI and the focus holders.
+    bool uiKey(KeyCode key) const;
+    bool uiKeyDown(KeyCode key) const;
+    bool uiKeyUp(KeyCode key) const;
+
+    // ---- game queries (hidden while the focus is held) ----
     bool GetKey(KeyCode key) const;
     bool GetKeyDown(KeyCode key) const;
     bool GetKeyUp(KeyCode key) const;
@@ -102,7 +120,7 @@ public:
     Vector2 guiMousePosition() const { return mouse_; }  // y down from the top
     Vector2 mouseDelta() const;        // engine convention
     Vector2 guiMouseDelta() const { return mouseDelta_; }
-    Vector2 mouseScrollDelta() const { return wheel_; }
+    Vector2 mouseScrollDelta() const { return wheel_; }  // always seen (scroll views)
 
     // Unknown axes answer 0.
     float GetAxis(std::string_view axis) const;
@@ -144,6 +162,7 @@ private:
     void apply(const Event& e);
     void applyKey(KeyCode key, bool down);
     float rawKeyAxis(const SmoothedAxis& axis) const;
+    bool gameSees(int key) const { return !focusHeld() && !masked_[static_cast<std::size_t>(key)]; }
     const SmoothedAxis* findSmoothed(std::string_view name) const;
     const float* findOverride(std::string_view name) const;
 
@@ -151,6 +170,9 @@ private:
     std::array<bool, kKeyCodeCount> held_{};
     std::array<bool, kKeyCodeCount> down_{};
     std::array<bool, kKeyCodeCount> up_{};
+    std::array<bool, kKeyCodeCount> masked_{};  // went down while the focus was held, not yet released
+    bool focusLastFrame_ = false;
+    bool focusThisFrame_ = false;
     Vector2 mouse_;
     Vector2 queuedMouse_;  // where the queued moves leave the cursor, for absolute-only moves
     Vector2 mouseDelta_;

@@ -173,15 +173,15 @@ KeyCode TouchControls::desktopAlias(KeyCode key) {
 
 bool TouchControls::GetKey(KeyCode key) const {
     const KeyCode alias = desktopAlias(key);
-    return input_.GetKey(key) || touchKey(key) || (alias != KeyCode::None && input_.GetKey(alias));
+    return input_.GetKey(key) || (!input_.focusHeld() && touchKey(key)) || (alias != KeyCode::None && input_.GetKey(alias));
 }
 bool TouchControls::GetKeyDown(KeyCode key) const {
     const KeyCode alias = desktopAlias(key);
-    return input_.GetKeyDown(key) || touchKeyDown(key) || (alias != KeyCode::None && input_.GetKeyDown(alias));
+    return input_.GetKeyDown(key) || (!input_.focusHeld() && touchKeyDown(key)) || (alias != KeyCode::None && input_.GetKeyDown(alias));
 }
 bool TouchControls::GetKeyUp(KeyCode key) const {
     const KeyCode alias = desktopAlias(key);
-    return input_.GetKeyUp(key) || touchKeyUp(key) || (alias != KeyCode::None && input_.GetKeyUp(alias));
+    return input_.GetKeyUp(key) || (!input_.focusHeld() && touchKeyUp(key)) || (alias != KeyCode::None && input_.GetKeyUp(alias));
 }
 
 bool TouchControls::GetKey(std::string_view keyName) const {
@@ -203,12 +203,12 @@ bool isLookAxis(std::string_view axis) { return axis == "Mouse X" || axis == "Mo
 }  // namespace
 
 float TouchControls::GetAxis(std::string_view axis) const {
-    float v = input_.GetAxis(axis) + touchAxis(axis);
+    float v = input_.GetAxis(axis) + (input_.focusHeld() ? 0.0f : touchAxis(axis));
     return isLookAxis(axis) ? v : Mathf::Clamp(v, -1.0f, 1.0f);
 }
 
 float TouchControls::GetAxisRaw(std::string_view axis) const {
-    float v = input_.GetAxisRaw(axis) + touchAxis(axis);
+    float v = input_.GetAxisRaw(axis) + (input_.focusHeld() ? 0.0f : touchAxis(axis));
     return isLookAxis(axis) ? v : Mathf::Clamp(v, -1.0f, 1.0f);
 }
 

@@ -75,7 +75,7 @@ public:
 
     // Merged queries: keyboard and mouse (as Input answers them) or the layer. On a desktop the
     // mouse buttons also stand for the two controls a thumb presses most: the left button for
-    // Fire (G), the right one for Aim (Z).
+    // Fire (G), the right one for Aim (Z). Like Input's, they answer nothing while the focus is held.
     static KeyCode desktopAlias(KeyCode key);
     bool GetKey(KeyCode key) const;
     bool GetKeyDown(KeyCode key) const;
@@ -87,7 +87,7 @@ public:
     float GetAxis(std::string_view axis) const;
     float GetAxisRaw(std::string_view axis) const;
 
-    // The layer alone.
+    // The layer alone, never hidden by the focus (for the holders' own buttons, such as Menu).
     bool touchKey(KeyCode key) const;
     bool touchKeyDown(KeyCode key) const;
     bool touchKeyUp(KeyCode key) const;

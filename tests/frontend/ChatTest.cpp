@@ -3,6 +3,7 @@
 
 #include "frontend/MultiplayerChat.h"
 #include "frontend/MultiplayerChat1.h"
+#include "match/RoomMultiplayerMenu.h"
 #include "match/MatchProtocol.h"
 #include "platform/gui/Gui.h"
 #include "platform/gui/ui/InputField.h"
@@ -31,6 +32,8 @@ struct Chat : ::testing::Test {
         for (MatchClient* c : {a, b}) test::registerSyncContent(c->app);
         w.enter(*a, kModeTeamDeathmatch);
         w.enter(*b, kModeTeamDeathmatch);
+        // The room menu that opens on joining holds the focus; the chat is for players who closed it.
+        for (MatchClient* c : {a, b}) c->rmm()->isPaused = false;
         w.steps(5);
     }
     void say(MatchClient& c, const std::string& text) {
@@ -139,9 +142,15 @@ TEST(LobbyChat, LabelsAreInvisibleAndTheListKeepsEight) {
     EXPECT_TRUE(chat.isChatting) << "a typed t opens the row";
     app.frame(0.02f);
     EXPECT_TRUE(app.gui().drawList().find(DrawKind::Label, "Say: "));
+    EXPECT_EQ(chat.chatInput, "") << "the t that opened the row is not typed into it";
     app.input().tap(KeyCode::T);
+    app.input().typeText("t");
     app.frame(0.02f);
-    EXPECT_FALSE(chat.isChatting) << "T toggles";
+    EXPECT_TRUE(chat.isChatting) << "while typing, T is a letter";
+    EXPECT_EQ(chat.chatInput, "t");
+    app.input().tap(KeyCode::Return);
+    app.frame(0.02f);
+    EXPECT_FALSE(chat.isChatting) << "Return puts the row away";
 }
 
 }  // namespace

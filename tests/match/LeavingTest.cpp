@@ -29,7 +29,9 @@ TEST(Leaving, LeavingTheRoomShowsTheRewardedAdAndLoadsTheLobby) {
 
     b.rmm()->LeaveRoom();
     ASSERT_TRUE(w.runUntil([&] { return b.app.log().contains("Reklam gosterildi "); }, 2));
-    EXPECT_EQ(leaverHub->rewardedCalls, 1);
+    EXPECT_EQ(leaverHub->unaskedCalls, 1) << "leaving offers the hub an unasked advertisement";
+    EXPECT_GE(leaverHub->unaskedMatchSeconds, 0.0);
+    EXPECT_LT(leaverHub->unaskedMatchSeconds, 60.0) << "with the match's short time, which the cap refuses";
     EXPECT_EQ(b.rmm()->fadeDir, 1);
     EXPECT_FALSE(b.client().isMessageQueueRunning()) << "held until the lobby resumes it";
     w.steps(2);
@@ -47,7 +49,7 @@ TEST(Leaving, LeavingTheRoomShowsTheRewardedAdAndLoadsTheLobby) {
     }, 2);
     bool refused = test::sceneViewCallsRefused(a);
     EXPECT_TRUE(announced || refused);
-    EXPECT_EQ(hub->rewardedCalls, 0) << "only the leaver's hub is asked";
+    EXPECT_EQ(hub->unaskedCalls, 0) << "only the leaver's hub is asked";
 
     a.rmm()->LeaveRoom();
     ASSERT_TRUE(w.runUntil([&] { return a.app.Find(test::kLobbyMarker) != nullptr; }, 4));

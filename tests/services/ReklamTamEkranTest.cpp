@@ -6,6 +6,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/kits/LocalPushMessaging.h"
+#include "platform/store/PlainStore.h"
 #include "platform/store/SecureStore.h"
 #include "services/ReklamTamEkran.h"
 #include "tests/fixtures/TestApp.h"
@@ -357,6 +358,51 @@ TEST_F(HubFixture, StartWritesNoKeyTokenOrCodeToTheLog) {
         EXPECT_EQ(line.text.find(code), std::string::npos) << line.text;
         EXPECT_EQ(line.text.find(token.substr(0, 24)), std::string::npos) << line.text;
     }
+}
+
+// Unasked advertisements: none in the game's first three minutes, none on leaving a match in its
+// first minute, then at most one per interval (a profile setting, read at each offer).
+TEST_F(HubFixture, UnaskedAdvertisementsObeyTheFrequencyCap) {
+    options.ads.interstitial = {0.1, 1, 0};
+    options.ads.rewarded = {0.1, 1, 0};
+    start();
+    run(1);
+    auto shown = [&] {
+        bool open = app->gui().drawList().find(DrawKind::Window, AdOverlay::kTitle) != nullptr;
+        if (open) test::clickButton(*app, AdOverlay::kCloseButton, kDt);
+        run(1);
+        return open;
+    };
+    hub->UnaskedRewardedReklam(600);
+    run(0.5);
+    EXPECT_FALSE(shown()) << "not in the game's first three minutes";
+    run(180);
+    hub->UnaskedRewardedReklam(30);
+    run(0.5);
+    EXPECT_FALSE(shown()) << "not on leaving a match in its first minute";
+    hub->UnaskedRewardedReklam(61);
+    run(0.5);
+    EXPECT_TRUE(shown());
+    hub->UnaskedReklam();
+    run(0.5);
+    EXPECT_FALSE(shown()) << "one per three minutes, whatever the kind";
+    run(180);
+    hub->UnaskedReklam();
+    run(0.5);
+    EXPECT_TRUE(shown());
+    hub->RewardedReklam();
+    run(0.5);
+    EXPECT_TRUE(shown()) << "an advertisement the player asks for is never capped";
+
+    ReklamTamEkran::setAdInterval(*app, 10);
+    run(11);
+    hub->UnaskedReklam();
+    run(0.5);
+    EXPECT_TRUE(shown()) << "the interval is a setting";
+    app->plainStore().SetFloat(ReklamTamEkran::kAdCapKey, std::nanf(""));
+    EXPECT_EQ(ReklamTamEkran::adInterval(*app), ReklamTamEkran::kDefaultAdInterval) << "an edited profile falls back";
+    app->plainStore().SetFloat(ReklamTamEkran::kAdCapKey, -5);
+    EXPECT_EQ(ReklamTamEkran::adInterval(*app), 0.0);
 }
 
 }  // namespace

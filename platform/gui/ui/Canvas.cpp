@@ -134,7 +134,7 @@ void Canvas::walk(Walk& w, GameObject& node, Rect rect) {
             gui.enabled = true;
             if (w.repaint) {
                 bool focused = field->interactable && gui.GetNameOfFocusedControl() == name;
-                bool enter = focused && gui.input().GetKeyDown(KeyCode::Return);
+                bool enter = focused && gui.input().uiKeyDown(KeyCode::Return);
                 Ref<InputField> target(*field);
                 pending_.push_back([target, edited, focused, enter] {
                     if (target) target->applyEdit(edited, focused, enter);

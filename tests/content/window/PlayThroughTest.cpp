@@ -11,7 +11,9 @@
 #include "match/MatchProtocol.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "platform/core/GameObject.h"
+#include "frontend/MultiplayerChat.h"
 #include "platform/gui/ui/Canvas.h"
+#include "platform/gui/ui/InputField.h"
 #include "platform/gui/ui/Text.h"
 #include "platform/net/view/Network.h"
 #include "platform/render/Material.h"
@@ -413,6 +415,117 @@ TEST(PlayThrough, TheScreensBetweenMatchesAtFullHd) {
             closeAdvertisement(p);
         }
     }
+}
+
+// What a desktop player met in the first minutes, in the real window through injected input: the
+// room menu and the chat let no key or click through to the game, the chat's opening key is not
+// typed, the chat's sender and message sit side by side, the room menu lists the players, the mouse
+// wheel changes weapons, and YES in the exit dialog quits.
+TEST(PlayThrough, DesktopInputReachesOnlyWhatHasTheFocus) {
+    PlayThrough p(1280, 720, artefactsDir());
+    App& app = p.app();
+    p.startBots(1, "TDM", 120, /*passive=*/true);
+    app.LoadSceneNow(content::kLobbyBuildIndex);
+    joinBotsRoom(p, "focus-");
+    if (HasFatalFailure()) return;
+    GameObject* me = room(app)->Player.get();
+    ASSERT_TRUE(me);
+    WeaponManager* weapons = me->GetComponentInChildren<WeaponManager>();
+    ASSERT_TRUE(weapons && weapons->SelectedWeapon);
+    ASSERT_TRUE(p.until([&] { return weapons->canSwitch; }, 5));
+    p.frames(30);
+
+    // The room menu holds the focus: a click on it fires nothing, moving the mouse turns nothing.
+    p.press(KeyCode::Tab);
+    ASSERT_TRUE(p.until([&] { return room(app)->isPaused; }, 3));
+    p.frames(3);
+    const float lastShot = weapons->SelectedWeapon->lastShot;
+    const Quaternion facing = me->transform().rotation();
+    app.input().click({640, 600});
+    p.frame();
+    app.input().press(KeyCode::Mouse0);
+    for (int i = 0; i < 10; ++i) {
+        app.input().moveMouseBy({25, 10});
+        p.frame();
+    }
+    app.input().release(KeyCode::Mouse0);
+    p.frames(3);
+    EXPECT_EQ(weapons->SelectedWeapon->lastShot, lastShot) << "a click on the room menu fired the gun";
+    EXPECT_LT(Quaternion::Angle(facing, me->transform().rotation()), 0.5f) << "moving the mouse over the menu turned the view";
+    // It lists every player with team, kills, deaths and ping.
+    p.frames(60);
+    int rows = 0;
+    for (const DrawEntry& e : p.drawList())
+        if (e.kind == DrawKind::Label && e.text.rfind("Kills: ", 0) == 0) ++rows;
+    EXPECT_GE(rows, 2) << "the room menu lists the player and the bot\n" << p.drawList().describe();
+    EXPECT_TRUE(p.drewContaining("Deaths: "));
+    EXPECT_TRUE(p.drewContaining("Ping: "));
+    p.screenshot("room-menu");
+    p.press(KeyCode::Tab);
+    ASSERT_TRUE(p.until([&] { return !room(app)->isPaused; }, 3));
+    p.frames(5);
+
+    // The chat: T opens it and is not typed; r is typed and reloads nothing; Return sends.
+    p.press(KeyCode::T);
+    app.input().typeText("t");
+    p.frames(3);
+    InputField* field = nullptr;
+    if (GameObject* g = app.FindWithTag(match::kTagNetwork))
+        if (MultiplayerChat* chat = g->GetComponent<MultiplayerChat>()) field = chat->chattext.get();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "") << "the T that opened the chat was typed into it";
+    const float beforeTyping = weapons->SelectedWeapon->lastShot;
+    app.input().tap(KeyCode::R);
+    app.input().typeText("r");
+    p.frame();
+    app.input().tap(KeyCode::G);
+    app.input().typeText("g");
+    p.frames(3);
+    EXPECT_EQ(field->text(), "rg");
+    EXPECT_FALSE(weapons->SelectedWeapon->isReload) << "typing r reloaded";
+    EXPECT_EQ(weapons->SelectedWeapon->lastShot, beforeTyping) << "typing g fired";
+    app.input().typeText(" hello there");
+    p.frame();
+    p.press(KeyCode::Return);
+    ASSERT_TRUE(p.until([&] { return p.drewContaining("hello there"); }, 5)) << p.drawList().describe();
+    p.frames(3);
+    p.screenshot("chat");
+    const DrawEntry* text = nullptr;
+    const DrawEntry* sender = nullptr;
+    for (const DrawEntry& e : p.drawList()) {
+        if (e.kind != DrawKind::Label) continue;
+        if (e.text.find("hello there") != std::string::npos) text = &e;
+        else if (e.text.find(": ") != std::string::npos && e.text.find("Kills") == std::string::npos) sender = &e;
+    }
+    ASSERT_TRUE(text && sender) << p.drawList().describe();
+    EXPECT_LE(sender->screenRect.xMax(), text->screenRect.x + 0.5f) << "the sender's name is drawn over the message";
+
+    // The mouse wheel takes the next weapon and the previous one.
+    const std::string first = weapons->SelectedWeapon->weaponName;
+    app.input().pushMouseWheel({0, -1});
+    p.frame();
+    ASSERT_TRUE(p.until([&] { return weapons->canSwitch && weapons->SelectedWeapon->weaponName != first; }, 5))
+        << "the wheel changed no weapon";
+    app.input().pushMouseWheel({0, 1});
+    p.frame();
+    EXPECT_TRUE(p.until([&] { return weapons->canSwitch && weapons->SelectedWeapon->weaponName == first; }, 5));
+}
+
+TEST(PlayThrough, YesInTheExitDialogQuitsTheGame) {
+    PlayThrough p(1280, 720, artefactsDir());
+    App& app = p.app();
+    app.LoadSceneNow(content::kMenuBuildIndex);
+    p.frames(5);
+    ASSERT_TRUE(clickObject(p, "ConsentAccept"));
+    ASSERT_TRUE(p.clickButton("Save"));
+    p.frames(5);
+    p.press(KeyCode::Escape);
+    ASSERT_TRUE(p.until([&] { return app.Find("QuitYes") && app.Find("QuitYes")->activeInHierarchy(); }, 3));
+    p.frames(3);
+    ASSERT_TRUE(clickObject(p, "QuitYes"));
+    p.frames(2);
+    EXPECT_TRUE(app.quitRequested()) << "YES did not quit";
+    EXPECT_EQ(app.sceneBuildIndex(), content::kMenuBuildIndex) << "YES opened another screen";
 }
 
 }  // namespace

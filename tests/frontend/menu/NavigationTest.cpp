@@ -215,9 +215,11 @@ TEST(NavigationTest, BackKeyOpensTheExitDialogOnceAndItsAnswersLeadBackOrOut) {
     m.app->input().tap(KeyCode::Escape);
     m.app->frame(kDt);
     EXPECT_EQ(m.shown(), Shown{"exit"});
+    const int scene = m.app->sceneBuildIndex();
     m.nav->Quit_Yes();
     m.app->frame(kDt);
-    EXPECT_EQ(m.app->sceneBuildIndex(), 29);
+    EXPECT_TRUE(m.app->quitRequested()) << "YES quits the game";
+    EXPECT_EQ(m.app->sceneBuildIndex(), scene) << "and opens no other screen";
 }
 
 TEST(NavigationTest, KeyShopSellsAKeyWhenTheMoneyCoversThePriceWithinACent) {

@@ -287,5 +287,46 @@ TEST_F(GuiInput, KeyEventsAreVisibleToTheGui) {
     EXPECT_EQ(seen, (std::vector<char32_t>{U't', U'\n'}));
 }
 
+// The key that gives a field the focus (T opening the chat) is not typed into it; what follows is,
+// and a focused field holds the input focus, so the game reads none of it.
+TEST_F(GuiInput, TheFrameThatFocusesAFieldTypesNothingIntoItAndTheFieldHoldsTheFocus) {
+    std::string chat;
+    bool open = false;
+    auto draw = [&](Gui& g) {
+        if (!open) return;
+        g.SetNextControlName("ChatField");
+        chat = g.TextField(Rect(0, 0, 400, 30), chat, -1);
+    };
+    input.tap(KeyCode::T);
+    input.typeText("t");
+    frame({{0, [&](Gui& g) {
+        if (!open && input.GetKeyDown(KeyCode::T)) {
+            open = true;
+            g.FocusControl("ChatField");
+        }
+        draw(g);
+    }}});
+    EXPECT_EQ(chat, "");
+    EXPECT_TRUE(input.focusHeld());
+    input.tap(KeyCode::R);
+    input.typeText("r");
+    frame(draw);
+    EXPECT_EQ(chat, "r");
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::R)) << "typing r does not reload";
+
+    // Closed and opened again under the same name: the opening key is again not typed.
+    open = false;
+    frame(draw);
+    frame(draw);
+    EXPECT_FALSE(input.focusHeld());
+    input.typeText("t");
+    open = true;
+    frame({{0, [&](Gui& g) {
+        g.FocusControl("ChatField");
+        draw(g);
+    }}});
+    EXPECT_EQ(chat, "r");
+}
+
 }  // namespace
 }  // namespace bm

@@ -1,0 +1,60 @@
+// The desktop settings: stored in the profile, applied at once, and an edited profile reads as the
+// defaults.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "frontend/DesktopSettings.h"
+#include "frontend/FramesPerSecond.h"
+#include "platform/core/App.h"
+#include "platform/input/Input.h"
+#include "platform/store/PlainStore.h"
+#include "tests/fixtures/TestApp.h"
+
+namespace bm {
+namespace {
+
+TEST(DesktopSettings, SavedSettingsApplyAtOnceAndSurviveARestart) {
+    test::TempDir dir;
+    {
+        App app{test::testOptions(dir.path())};
+        app.scenes().add(0, "Menu", [](App&) {});
+        app.LoadSceneNow(0);
+        DesktopSettings s = DesktopSettings::load(app);
+        EXPECT_FLOAT_EQ(s.mouseSensitivity, DesktopSettings::kDefaultSensitivity);
+        EXPECT_FALSE(s.invertY);
+        s.mouseSensitivity = 0.3f;
+        s.invertY = true;
+        s.showFps = true;
+        s.save(app);
+        EXPECT_FLOAT_EQ(app.input().settings.mouseSensitivity, 0.3f);
+        app.input().moveMouseBy({0, -10});  // up on the screen
+        app.frame(0.02f);
+        EXPECT_LT(app.input().GetAxisRaw("Mouse Y"), 0.0f) << "inverted: moving up looks down";
+        app.LoadScene(0);
+        app.frame(0.02f);
+        app.frame(0.02f);
+        EXPECT_NE(app.FindObjectOfType<FramesPerSecond>(), nullptr) << "the counter outlives a scene load";
+        app.flushStores();
+    }
+    App app{test::testOptions(dir.path())};
+    DesktopSettings s = DesktopSettings::load(app);
+    EXPECT_FLOAT_EQ(s.mouseSensitivity, 0.3f);
+    EXPECT_TRUE(s.invertY);
+    EXPECT_TRUE(s.showFps);
+    s.apply(app);
+    app.frame(0.02f);
+    EXPECT_NE(app.FindObjectOfType<FramesPerSecond>(), nullptr);
+    s.showFps = false;
+    s.apply(app);
+    app.frame(0.02f);
+    EXPECT_EQ(app.FindObjectOfType<FramesPerSecond>(), nullptr);
+
+    for (float bad : {std::nanf(""), INFINITY, -1.0f, 40.0f}) {
+        app.plainStore().SetFloat(DesktopSettings::kMouseSensitivityKey, bad);
+        EXPECT_FLOAT_EQ(DesktopSettings::load(app).mouseSensitivity, DesktopSettings::kDefaultSensitivity) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace bm
