@@ -1,5 +1,6 @@
 #include "match/RoomMultiplayerMenu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -385,13 +386,22 @@ void RoomMultiplayerMenu::OnGUI() {
     const int W = app().screen().width;
     const int H = app().screen().height;
     if (guiSkin) g.skin = guiSkin;
+    g.depth = 1;  // under the room's canvas (team choice, reward panel), over the 3D view
     g.color = Color(1, 1, 1, 0.7f);
 
     if (isPaused) {
-        Vector2 at = paneldenemnx ? paneldenemnx->anchoredPosition : Vector2();
+        // The player list sits between the team buttons (the screen's middle band) and the Resume
+        // and Leave row at the bottom, centred and sized from the screen. It is a box, not a window,
+        // and drawn below the room's canvas, so a panel the canvas opens over it keeps its clicks.
+        const Rect list = playerListRect(W, H);
         std::string title = "Room: " + (client() && client()->room() ? client()->room()->name : std::string()) +
                             " | Game Mode: " + gameMode;
-        g.Window(0, Rect(at.x - 350, at.y + 30, 650, 250), [this](int id) { MainMenu(id); }, title);
+        listSize_ = Vector2(list.width - 20.0f, list.height - 44.0f);
+        g.color = Color::white();
+        g.Box(list, title);
+        g.layout().BeginArea(Rect(list.x + 10.0f, list.y + 34.0f, list.width - 20.0f, list.height - 40.0f));
+        MainMenu(0);
+        g.layout().EndArea();
     }
 
     g.Box(Rect(static_cast<float>(W / 2 - 50), 45, 100, 30), clockText(currentRoundTime));
@@ -452,14 +462,19 @@ void RoomMultiplayerMenu::playerRow(const PlayerRef& p, const std::string& local
     l.EndHorizontal();
 }
 
-void RoomMultiplayerMenu::MainMenu(int windowID) {
+Rect RoomMultiplayerMenu::playerListRect(int W, int H) {
+    const float w = std::min(static_cast<float>(W) * 0.9f, 900.0f);
+    const float top = static_cast<float>(H) * 0.56f;
+    const float h = std::max(120.0f, static_cast<float>(H) * 0.86f - 8.0f - top);
+    return Rect((static_cast<float>(W) - w) * 0.5f, top, w, h);
+}
+
+void RoomMultiplayerMenu::MainMenu(int /*windowID*/) {
     Gui& g = gui();
     GuiLayout& l = g.layout();
-    g.BringWindowToFront(windowID);
-    l.Space(10);
     g.color = Color::white();
-    scroll3 = l.BeginScrollView(scroll3, {Opt::Width(880), Opt::Height(400)});
-    g.color = Color(1, 1, 1, 0.8f);
+    scroll3 = l.BeginScrollView(scroll3, {Opt::Width(listSize_.x), Opt::Height(listSize_.y)});
+    g.color = Color::white();  // full-strength text: a faded row is hard to read
 
     net::RoomClient* c = client();
     std::string localName = c ? c->localPlayer()->nickname() : std::string();

@@ -27,6 +27,7 @@
 #include "platform/gui/TextureRef.h"
 #include "platform/gui/ui/RectTransform.h"
 #include "platform/math/Color.h"
+#include "platform/math/Rect.h"
 #include "platform/math/Vector2.h"
 #include "platform/render/ScreenSettings.h"
 
@@ -117,6 +118,8 @@ public:
     // "{0:00}:{1:00}" of the seconds left, rounded up, minutes modulo 60.
     static std::string clockText(float secondsLeft);
     void MainMenu(int windowID);
+    // Where the room menu lists the players on a W x H screen.
+    static Rect playerListRect(int W, int H);
     void FadeScreen();
 
 private:
@@ -130,7 +133,8 @@ private:
 
     bool roundKnown_ = false;
     bool loading_ = false;
-    double joinedAt_ = 0;  // real seconds of the App when this room's scene started
+    double joinedAt_ = 0;
+    Vector2 listSize_{880, 400};  // the player list's scroll view, set from the screen each frame  // real seconds of the App when this room's scene started
     Subscription casFailed_;
 };
 

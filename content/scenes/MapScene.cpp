@@ -166,6 +166,7 @@ GameObject& addButton(App& app, GameObject& canvas, const char* name, const char
     textRect.anchorMax = Vector2(1, 1);
     auto& t = text.AddComponent<Text>(label);
     t.fontSize = 22;
+    t.color = Color::white();  // light text on the buttons' dark and saturated fills
     t.alignment = TextAnchor::MiddleCenter;
     t.raycastTarget = false;
     b.SetActive(false);  // the room controller shows the buttons of the room's mode
@@ -224,7 +225,7 @@ void buildMapScene(App& app, const MapDefinition& map) {
     shadeImage.color = Color(0, 0, 0, 0.35f);
     shadeImage.raycastTarget = false;
     GameObject& blue = addButton(app, canvas, kTeamBlueButton, "Team Blue", Vector2(-160, 0), room, "TeamBlueSelect",
-                                 Color(0, 0.6f, 0.7f, 1));
+                                 Color(0, 0.42f, 0.5f, 1));
     GameObject& red = addButton(app, canvas, kTeamRedButton, "Team Red", Vector2(160, 0), room, "TeamRedSelect",
                                 Color(0.7f, 0.1f, 0.1f, 1));
     GameObject& join = addButton(app, canvas, kJoinButton, "Join Deathmatch", Vector2(0, 0), room, "JoinButton",

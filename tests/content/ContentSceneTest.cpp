@@ -42,6 +42,13 @@ namespace {
 
 class ContentScenes : public ContentTestApp {
 protected:
+    // What choosing a team does to the room menu that opens with the map: it closes, and its
+    // focus with it, so the character reads the keys (the menu starts with the first frame).
+    void closeTeamChoice() {
+        app.frame(0.02f);
+        app.FindObjectOfType<RoomMultiplayerMenu>()->isPaused = false;
+        app.frame(0.02f);
+    }
     GameObject* findAny(const std::string& name) {
         GameObject* found = nullptr;
         app.forEachObject([&](GameObject& g) {
@@ -182,6 +189,7 @@ TEST_F(ContentScenes, ThePlayerTemplateCarriesTheWholeCharacter) {
 TEST_F(ContentScenes, ACharacterFromTheTemplateWalksAndFiresUnderInjectedInput) {
     app.LoadSceneNow(builtInMaps().front().name);
     findAny("EnableHelper")->SetActive(true);  // what a spawn does
+    closeTeamChoice();
     GameObject* p = app.InstantiateTemplate(kPlayerTeam1, Vector3(-30, 1.1f, -30));
     ASSERT_TRUE(p);
     app.frames(30, 0.02f);  // settle on the floor
@@ -213,6 +221,7 @@ TEST_F(ContentScenes, EveryLadderOfEveryMapCanBeClimbed) {
             // decides whether forward climbs up or down).
             findAny("EnableHelper")->SetActive(true);
             findAny("RoomCamera")->SetActive(false);
+            closeTeamChoice();
             const Quaternion facing = Quaternion::Euler(0, l.yaw, 0);
             GameObject* p = app.InstantiateTemplate(kPlayerTeam1, l.foot - facing * Vector3::forward() * 2.0f + Vector3(0, 1.1f, 0),
                                                     facing);

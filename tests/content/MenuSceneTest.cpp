@@ -241,15 +241,15 @@ TEST_F(MenuSceneTest, PanelsSwitchAndTheBackKeyOpensTheExitDialog) {
     l.click("QuitNo");
     EXPECT_TRUE(only("ProfilePanel"));
 
-    // "yes" leads to build index 29, the same scene opened on the inventory.
+    // "yes" quits the game, and opens no other screen on the way.
     l.app->input().press(KeyCode::Escape);
     l.app->frame(kDt);
     l.app->input().release(KeyCode::Escape);
     l.app->frame(kDt);
     l.click("QuitYes");
-    EXPECT_EQ(l.app->sceneBuildIndex(), kInventoryBuildIndex);
-    l.app->frame(kDt);
-    EXPECT_TRUE(only("InventoryViewPanel"));
+    EXPECT_TRUE(l.app->quitRequested());
+    EXPECT_EQ(l.app->sceneBuildIndex(), kMenuBuildIndex);
+    EXPECT_FALSE(only("InventoryViewPanel"));
 }
 
 TEST_F(MenuSceneTest, TheInventorySceneOpensOnTheInventoryAndTheHubSurvivesLoads) {

@@ -44,9 +44,16 @@ TEST(KillFeed, ColoursFollowTheModeAndTheKillersTeam) {
 
         w.steps(2);
         const DrawList& d = a.app.gui().drawList();
-        const DrawEntry* killer = d.find(DrawKind::Label, "Alice");
-        const DrawEntry* middle = d.find(DrawKind::Label, "killed");
-        const DrawEntry* killed = d.find(DrawKind::Label, "Bob");
+        // The feed's labels, not the room menu's player list (which names Alice too).
+        const Rect list = RoomMultiplayerMenu::playerListRect(1280, 720);
+        auto feedLabel = [&](const std::string& text) -> const DrawEntry* {
+            for (const DrawEntry* e : d.findAll(DrawKind::Label, text))
+                if (!list.Contains(e->screenRect.center())) return e;
+            return nullptr;
+        };
+        const DrawEntry* killer = feedLabel("Alice");
+        const DrawEntry* middle = feedLabel("killed");
+        const DrawEntry* killed = feedLabel("Bob");
         ASSERT_TRUE(killer && middle && killed);
         EXPECT_TRUE(sameColor(killer->color, c.killer));
         EXPECT_TRUE(sameColor(middle->color, Color(1, 1, 1, 0.65f)));

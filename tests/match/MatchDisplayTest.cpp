@@ -24,10 +24,11 @@ void expectRect(const DrawEntry* e, float x, float y, float w, float h) {
     EXPECT_EQ(e->rect.height, h) << e->text;
 }
 
-// A player's row of the scoreboard in the in-room menu window (the kill feed shows names too).
+// A player's row of the scoreboard in the in-room menu's list (the kill feed shows names too).
 const DrawEntry* scoreboardRow(const DrawList& d, const std::string& name) {
+    const Rect list = RoomMultiplayerMenu::playerListRect(W, H);
     for (const DrawEntry* e : d.findAll(DrawKind::Label, name))
-        if (e->windowId >= 0) return e;
+        if (list.Contains(e->screenRect.center())) return e;
     return nullptr;
 }
 
@@ -54,8 +55,12 @@ TEST(RoomDisplay, TeamDeathmatchBarsClockMenuWindowAndHealthBox) {
     const DrawList& d = a.app.gui().drawList();
     expectRect(d.find(DrawKind::Box, "00:00"), W / 2 - 50, 45, 100, 30);  // an hour shows 00:00
 
-    const DrawEntry* window = d.find(DrawKind::Window, "Room: Arena | Game Mode: TDM");
-    expectRect(window, 640 - 350, 100 + 30, 650, 250);
+    // The player list: a box between the team buttons and the Resume row, centred.
+    const DrawEntry* list = d.find(DrawKind::Box, "Room: Arena | Game Mode: TDM");
+    const Rect at = RoomMultiplayerMenu::playerListRect(W, H);
+    expectRect(list, at.x, at.y, at.width, at.height);
+    EXPECT_GE(at.x, 0.0f);
+    EXPECT_LE(at.xMax(), static_cast<float>(W));
     const DrawEntry* blue = d.find(DrawKind::Label, "Team Blue:");
     ASSERT_TRUE(blue);
     EXPECT_TRUE(sameColor(blue->color, Color::cyan()));
@@ -92,7 +97,7 @@ TEST(RoomDisplay, TeamDeathmatchBarsClockMenuWindowAndHealthBox) {
     for (auto& e : d)
         if (e.kind == DrawKind::Texture && e.image == test::kBloodyScreen) overlay = &e;
     expectRect(overlay, 0, 0, W, H);
-    EXPECT_EQ(d.find(DrawKind::Window, "Room: Arena | Game Mode: TDM"), nullptr) << "the team choice closed the menu";
+    EXPECT_EQ(d.find(DrawKind::Box, "Room: Arena | Game Mode: TDM"), nullptr) << "the team choice closed the menu";
 
     // The health box truncates toward zero.
     auto* damage = a.rmm()->Player->GetComponent<PlayerDamage>();
@@ -128,7 +133,7 @@ TEST(RoomDisplay, DeathmatchLeaderAndScoreboardOfPlayersStillLoading) {
     // Two players named Alice: both rows are yellow.
     std::vector<const DrawEntry*> alices;
     for (const DrawEntry* e : d.findAll(DrawKind::Label, "Alice"))
-        if (e->windowId >= 0) alices.push_back(e);
+        if (RoomMultiplayerMenu::playerListRect(W, H).Contains(e->screenRect.center())) alices.push_back(e);
     ASSERT_EQ(alices.size(), 2u);
     for (auto* e : alices) EXPECT_TRUE(sameColor(e->color, Color::yellow()));
     // Kills 150, Deaths 115 wide labels in the player row.

@@ -466,8 +466,8 @@ TEST(PlayThrough, DesktopInputReachesOnlyWhatHasTheFocus) {
     p.frames(5);
 
     // The chat: T opens it and is not typed; r is typed and reloads nothing; Return sends.
-    p.press(KeyCode::T);
-    app.input().typeText("t");
+    app.input().tap(KeyCode::T);
+    app.input().typeText("t");  // the window reports the key and its text together
     p.frames(3);
     InputField* field = nullptr;
     if (GameObject* g = app.FindWithTag(match::kTagNetwork))
