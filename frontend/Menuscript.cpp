@@ -55,7 +55,15 @@ void Menuscript::Start() {
     tamper_.push_back(a.secureStore().subscribeAlteration([this](const std::string&) { cheat = true; }));
     tamper_.push_back(a.cheatDetector().subscribe([this](const std::string&) { cheat = true; }));
 
-    if (!a.plainStore().HasKey(fromPrefsName)) applyRegion(selectedRegion);
+    // The region saved in an earlier run is the one shown and the one played on; an edited value
+    // out of the list falls back to the first region.
+    if (!a.plainStore().HasKey(fromPrefsName)) {
+        applyRegion(selectedRegion);
+    } else {
+        const int saved = a.plainStore().GetInt(fromPrefsName, 0);
+        selectedFrom = saved >= 0 && saved < kRegionCount ? saved : 0;
+        applyRegion(regionCode(selectedFrom));
+    }
 }
 
 void Menuscript::OnEnable() {
@@ -144,7 +152,8 @@ void Menuscript::drawRegionWindow(int) {
     }
     g.enabled = true;
     const int shown = selectedFrom >= 0 && selectedFrom < kRegionCount ? selectedFrom : 0;
-    g.Label(Rect(112, 132, 75, 25), fromName[static_cast<std::size_t>(shown)]);
+    // The whole gap between the arrows, so no region's name wraps inside a word.
+    g.Label(Rect(100, 132, 122, 38), fromName[static_cast<std::size_t>(shown)]);
 
     g.enabled = selectedFrom < kRegionCount - 1;
     if (g.Button(Rect(224, 132, 48, 38), ">")) {

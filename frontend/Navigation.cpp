@@ -74,6 +74,10 @@ Navigation::Navigation(const Navigation& other)
       inputId(other.inputId),
       keyPrice(other.keyPrice),
       isExit(other.isExit),
+      buyKeyDialog(other.buyKeyDialog),
+      buyKeyMessage(other.buyKeyMessage),
+      buyKeyConfirm(other.buyKeyConfirm),
+      pendingKey(other.pendingKey),
       playSound(other.playSound) {}
 
 void Navigation::sound(const std::string& name) {
@@ -90,6 +94,7 @@ void Navigation::Start() {
     setActive(storeViewPanel, false);
     setActive(inventoryViewPanel, false);
     setActive(exitDialogPanel, false);
+    setActive(buyKeyDialog, false);
 
     cheat.bind(a.cheatDetector());
     curNumber.bind(a.cheatDetector());
@@ -174,6 +179,35 @@ void Navigation::BuyKeyButton(int idKey) {
     store.SetInt(key, store.GetInt(key) + 1);
     showMoney();
     a.LoadScene(kCaseOpeningScene);
+}
+
+void Navigation::AskToBuyKey(int idKey) {
+    const float balance = app().secureStore().GetFloat(kBalanceKey);
+    const float price = keyPrice;
+    char text[128];
+    const bool covers = balance >= price - 0.01f;
+    if (covers)
+        std::snprintf(text, sizeof text, "Buy a key for %.2f $? You have %.2f $.", static_cast<double>(price),
+                      static_cast<double>(balance));
+    else
+        std::snprintf(text, sizeof text, "Not enough money: a key costs %.2f $ and you have %.2f $.",
+                      static_cast<double>(price), static_cast<double>(balance));
+    pendingKey = covers ? idKey : -1;
+    if (Text* t = buyKeyMessage.get()) t->text = text;
+    if (GameObject* g = buyKeyConfirm.get()) g->SetActive(covers);
+    if (GameObject* g = buyKeyDialog.get()) g->SetActive(true);
+    sound("Info");
+}
+
+void Navigation::ConfirmBuyKey() {
+    const int key = pendingKey;
+    CancelBuyKey();
+    if (key >= 0) BuyKeyButton(key);
+}
+
+void Navigation::CancelBuyKey() {
+    pendingKey = -1;
+    if (GameObject* g = buyKeyDialog.get()) g->SetActive(false);
 }
 
 void Navigation::ProfilePanel() {

@@ -63,6 +63,12 @@ public:
     Ref<InputField> inputId;
     SecureFloat keyPrice = 0.0f;
     bool isExit = false;
+    // The key shop asks before it spends money: the dialog, its message and its YES button (hidden
+    // when the money does not cover the price, so the dialog then only says why).
+    Ref<GameObject> buyKeyDialog;
+    Ref<Text> buyKeyMessage;
+    Ref<GameObject> buyKeyConfirm;
+    int pendingKey = -1;
 
     // The game's sound player, which plays a named sound once per call ("ButtonSound", "Info").
     std::function<void(const std::string&)> playSound;
@@ -80,6 +86,10 @@ public:
     void ProfilePanel();
     void SetPrice(float price) { keyPrice = price; }
     void BuyKeyButton(int idKey);
+    // BUY KEY: opens the confirmation (or the refusal) for key `idKey` at the price set last.
+    void AskToBuyKey(int idKey);
+    void ConfirmBuyKey();
+    void CancelBuyKey();
     void SetSteamId();
     void LogOut();
     void Quit_Yes();

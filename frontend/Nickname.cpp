@@ -2,6 +2,7 @@
 
 #include "platform/core/App.h"
 #include "platform/gui/ui/InputField.h"
+#include "platform/gui/ui/Text.h"
 #include "platform/store/CheatDetector.h"
 #include "platform/store/SecureStore.h"
 
@@ -24,8 +25,19 @@ void Nickname::Start() {
 }
 
 void Nickname::SaveThis() {
-    if (InputField* field = nick.get()) nicknametext = field->text();
+    InputField* field = nick.get();
+    std::string name = field ? field->text() : nicknametext;
+    const auto first = name.find_first_not_of(" \t");
+    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    if (name.empty()) {
+        if (Text* t = message.get()) t->text = kEmptyName;
+        if (field) field->setText(nicknametext);
+        return;
+    }
+    nicknametext = name;
+    if (field) field->setText(nicknametext);
     app().secureStore().SetString(kNameKey, nicknametext);
+    if (Text* t = message.get()) t->text = kSaved;
 }
 
 }  // namespace bm

@@ -1,6 +1,7 @@
 #include "content/scenes/CaseScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "content/scenes/BalanceText.h"
 #include "content/scenes/DropCaption.h"
@@ -9,6 +10,7 @@
 #include "content/ui/Widgets.h"
 #include "frontend/Roll.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
 #include "platform/gui/ui/GridLayoutGroup.h"
 #include "platform/gui/ui/RectTransform.h"
 #include "platform/gui/ui/ScrollRect.h"
@@ -46,6 +48,27 @@ TopBar buildTopBar(App& app, GameObject& root) {
     money.AddComponent<BalanceText>().text = &balance;
     return bar;
 }
+
+// SKIP on the roll: the strip jumps to where its slowing would stop it and stops there, so the
+// drop is still what the stopped strip shows under the line (and the roll itself shows it next
+// frame). The roll offers no cancel: the key is spent when the case opens.
+class RollSkip : public Component {
+public:
+    Ref<GameObject> strip;
+    Ref<CasesSort> cases;
+
+    void Skip() {
+        CasesSort* c = cases.get();
+        GameObject* g = strip.get();
+        if (!c || !g || !c->caseOpen) return;
+        float& speed = CasesSort::rollSpeed(app());
+        const float power = std::max(c->rollPower, 1.0f);
+        // The distance left until MoveTowards has brought the speed to zero at `power` per second.
+        const float distance = speed * std::abs(speed) / (2.0f * power);
+        g->transform().Translate(Vector3(distance, 0.0f, 0.0f), Transform::Space::Self);
+        speed = 0.0f;
+    }
+};
 
 }  // namespace
 
@@ -120,7 +143,7 @@ void buildCaseScene(App& app) {
     line.AddComponent<Image>(Theme::gold()).raycastTarget = false;
     ui::picture(app, "LineTop", &rollView, {0, kRollWindowY + kRollWindow.y / 2 + 40}, {40, 20}, Sprite(), Theme::gold());
     ui::picture(app, "LineBottom", &rollView, {0, kRollWindowY - kRollWindow.y / 2 - 40}, {40, 20}, Sprite(), Theme::gold());
-    Button& cancel = caseButton(app, "Cancel", rollView, {0, -300}, {360, 110}, "CANCEL", Theme::neutral(), 40);
+    Button& skip = caseButton(app, "Skip", rollView, {0, -300}, {360, 110}, "SKIP", Theme::neutral(), 40);
 
     // The drop: picture, rarity, name, price, KEEP and DISCARD.
     GameObject& dropLayer = modalLayer(app, "DropPanel", root);
@@ -207,7 +230,10 @@ void buildCaseScene(App& app) {
     caption.band = &bandImage;
 
     ui::bind(*top.back, offer, [](IAP_Rewarded& o) { o.Exitbuttonum(); });
-    ui::bind(cancel, cs, [](CasesSort& c) { c.CanselButton(); });
+    auto& skipper = root.AddComponent<RollSkip>();
+    skipper.strip = strip;
+    skipper.cases = cs;
+    ui::bind(skip, skipper, [](RollSkip& r) { r.Skip(); });
     ui::bind(keep, cs, [](CasesSort& c) { c.ApplyButton(); });
     ui::bind(discard, cs, [](CasesSort& c) { c.CanselButton(); });
     // The message hides itself; the case list, which the press hid, comes back with it.

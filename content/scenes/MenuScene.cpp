@@ -324,7 +324,7 @@ void buildStorePanel(Parts& p, GameObject& panels) {
             ui::button(app, "BuyKey" + id, &card, {0, -cardH / 2 + 65}, {300, 90}, "BUY KEY", Theme::good(), 34);
         ui::bind(buy, p.nav, [i](Navigation& nav) {
             nav.SetPrice(keyPrice(static_cast<std::size_t>(i)));
-            nav.BuyKeyButton(i);
+            nav.AskToBuyKey(i);
         });
     }
 }
@@ -360,6 +360,7 @@ void buildProfilePanel(Parts& p, GameObject& panels, GameObject& clearSaves, Nic
     keeper.nick = &nick;
     Button& save = ui::button(app, "SaveName", &card, {245, 215}, {190, 84}, "SAVE", Theme::good(), 34);
     ui::bind(save, keeper, [](Nickname& k) { k.SaveThis(); });
+    keeper.message = &ui::text(app, "NameMessage", &card, {0, 150}, {680, 40}, "", {26, Theme::textDim()});
 
     ui::text(app, "RankCaption", &card, {0, 110}, {680, 50}, "RANK", {30, Theme::textDim()});
     const int opened = app.secureStore().GetInt("CasesAll");
@@ -402,9 +403,10 @@ void buildProfilePanel(Parts& p, GameObject& panels, GameObject& clearSaves, Nic
 }
 
 GameObject& dialogBox(App& app, GameObject& layer, const std::string& name, const std::string& title,
-                      const std::string& message) {
+                      const std::string& message, Text** messageText = nullptr) {
     GameObject& box = ui::titledPanel(app, name, &layer, {0, 0}, {960, 480}, title);
-    ui::text(app, "Message", &box, {0, 40}, {860, 140}, message, {36});
+    Text& text = ui::text(app, "Message", &box, {0, 40}, {860, 140}, message, {36});
+    if (messageText) *messageText = &text;
     return box;
 }
 
@@ -419,6 +421,18 @@ void buildDialogs(Parts& p, GameObject& parent, GameObject*& clearSaves) {
         Theme::bad(), 36);
     boundButton(
         app, "QuitNo", &exitBox, {170, -150}, {280, 96}, "NO", nav, [](Navigation& n) { n.Quit_No(); },
+        Theme::neutral(), 36);
+
+    GameObject& buyKey = modal(app, "BuyKeyDialogPanel", &parent);
+    nav.buyKeyDialog = &buyKey;
+    Text* buyMessage = nullptr;
+    GameObject& buyBox = dialogBox(app, buyKey, "BuyKeyDialog", "BUY A KEY", "", &buyMessage);
+    nav.buyKeyMessage = buyMessage;
+    nav.buyKeyConfirm = &boundButton(
+        app, "ConfirmBuyKey", &buyBox, {-170, -150}, {280, 96}, "BUY", nav, [](Navigation& n) { n.ConfirmBuyKey(); },
+        Theme::good(), 36).gameObject();
+    boundButton(
+        app, "CancelBuyKey", &buyBox, {170, -150}, {280, 96}, "CANCEL", nav, [](Navigation& n) { n.CancelBuyKey(); },
         Theme::neutral(), 36);
 
     GameObject& clear = modal(app, "ClearSavesPanel", &parent);

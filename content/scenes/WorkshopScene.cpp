@@ -1,5 +1,6 @@
 #include "content/scenes/WorkshopScene.h"
 
+#include <array>
 #include <string>
 
 #include "content/ProceduralAssets.h"
@@ -7,7 +8,9 @@
 #include "frontend/Rotator.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
+#include "platform/gui/ui/Button.h"
 #include "platform/gui/ui/RectTransform.h"
+#include "platform/gui/ui/Text.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
@@ -111,6 +114,39 @@ Button& listButton(App& app, GameObject& parent, const ShopWeapon& w, Vector2 at
     return b;
 }
 
+// The workshop's feedback: each BUY button reads OWNED (and takes no click) once its rifle is
+// bought, and a BUY the weapon tools do not cover says so in the details panel.
+class BuyFeedback : public Component {
+public:
+    Ref<BuyWeaponNew> shop;
+    Ref<Manager> tools;
+    Ref<Text> message;
+    std::array<Ref<Text>, 3> labels;
+
+    void Update() override {
+        SecureStore& store = app().secureStore();
+        const auto& weapons = ShopWeapons::all();
+        for (std::size_t i = 0; i < weapons.size() && i < labels.size(); ++i) {
+            const bool owned = store.GetString(keys::weapon(weapons[i].name)) == keys::Bought;
+            if (Text* t = labels[i].get()) t->text = owned ? "OWNED" : "BUY";
+            if (BuyWeaponNew* b = shop.get())
+                if (Button* button = b->buyButtons[i].get(); button && owned) button->interactable = false;
+        }
+    }
+    // After a BUY: a refusal for want of tools is said, a purchase clears the message.
+    void afterBuy() {
+        BuyWeaponNew* b = shop.get();
+        Manager* m = tools.get();
+        Text* t = message.get();
+        if (!b || !m || !t) return;
+        const int have = static_cast<int>(m->weapontools);
+        const int price = static_cast<int>(b->weaponPrice);
+        if (b->buy == keys::Bought) t->text = "";
+        else if (!m->canBuy(price))
+            t->text = "Not enough weapon tools: " + std::to_string(price) + " needed, you have " + std::to_string(have) + ".";
+    }
+};
+
 }  // namespace
 
 void buildWorkshopScene(App& app) {
@@ -184,6 +220,10 @@ void buildWorkshopScene(App& app) {
     shop.mng = manager;
     shop.cs = cs;
 
+    auto& feedback = root.AddComponent<BuyFeedback>();
+    feedback.shop = shop;
+    feedback.tools = manager;
+    feedback.message = text(app, "BuyMessage", &details, {0, -295}, {460, 56}, "", {24, Theme::text()});
     GameObject& owned = app.createObject("ShopWeapons");
     SecureStore& store = app.secureStore();
     const auto& weapons = ShopWeapons::all();
@@ -201,6 +241,10 @@ void buildWorkshopScene(App& app) {
         Text& about = text(app, w.name + " Caption", &details, {0, 150}, {420, 100}, describe(w.name), {26, Theme::textDim()});
         Button& buy = solid(button(app, "Buy" + w.name, &details, {0, -200}, {400, 120}, "BUY", Theme::good(), 40));
         bind(buy, shop, [](BuyWeaponNew& b) { b.buyWeapon(); });
+        bind(buy, feedback, [](BuyFeedback& f) { f.afterBuy(); });
+        feedback.labels[i] = buy.gameObject().transform().childCount() > 0
+                                 ? buy.gameObject().GetComponentInChildren<Text>(true)
+                                 : nullptr;
 
         shop.weapons[i] = weapon;
         shop.buyButtons[i] = buy;

@@ -10,9 +10,10 @@ GameObject& canvas(App& app, const std::string& name, int sortingOrder, GameObje
     GameObject& g = app.createObject(name, parent);
     auto& c = g.AddComponent<Canvas>();
     c.sortingOrder = sortingOrder;
-    c.scaleMode = CanvasScaleMode::ScaleWithScreenSize;
+    // The whole 1920 x 1080 design stays on screen from 4:3 to 21:9; the spare width or height goes
+    // to the anchors.
+    c.scaleMode = CanvasScaleMode::ScaleToFit;
     c.referenceResolution = {1920.0f, 1080.0f};
-    c.matchWidthOrHeight = 0.5f;
     return g;
 }
 

@@ -147,7 +147,8 @@ TEST_F(CaseScene, AKeptDropIsListedEquippedAndSoldFromTheInventory) {
     EXPECT_FALSE(app->Find("CaseView"));
     run(1.0f);
     EXPECT_LT(strip->transform().localPosition.x, startX) << "the strip mover moves the strip leftwards";
-    EXPECT_TRUE(button("Cancel"));
+    EXPECT_TRUE(button("Skip"));
+    EXPECT_FALSE(button("Cancel")) << "no cancel that would spend the key for nothing";
 
     ASSERT_TRUE(rollToEnd());
     app->frame(kDt);
@@ -418,6 +419,35 @@ TEST_F(CaseScene, EveryScreenFitsAt1280x720And1920x1080) {
         ASSERT_TRUE(click(code));
         expectScreenFits(*app, at + "sell panel");
     }
+}
+
+// SKIP stops the roll at once and still shows the drop the stopped strip points at; the key was
+// spent for that drop, which KEEP keeps.
+TEST_F(CaseScene, SkipShowsTheDropAtOnceAndKeepsIt) {
+    store().SetFloat(keys::Balance2, 1.0f);
+    load(kCaseOpeningBuildIndex);
+    fixDraws(960);
+    ASSERT_TRUE(click("0"));
+    run(0.5f);
+    ASSERT_FALSE(sort()->dropedWeaponPanel->activeSelf());
+    ASSERT_TRUE(click("Skip"));
+    for (int i = 0; i < 5 && !sort()->dropedWeaponPanel->activeSelf(); ++i) app->frame(kDt);
+    ASSERT_TRUE(sort()->dropedWeaponPanel->activeSelf()) << "the drop shows within a few frames of SKIP";
+    EXPECT_EQ(CasesSort::rollSpeed(*app), 0.0f);
+    GameObject* tile = sort()->checkSprite.get();
+    ASSERT_TRUE(tile);
+    auto* canvas = app->Find("Canvas")->GetComponent<Canvas>();
+    const Rect lineRect = canvas->screenRectOf(*sort()->lineChecker);
+    const Rect tileRect = canvas->screenRectOf(*tile);
+    EXPECT_GE(lineRect.center().x, tileRect.x) << "the drop is the tile under the line";
+    EXPECT_LE(lineRect.center().x, tileRect.x + tileRect.width);
+    const std::string code = tile->name();
+    ASSERT_TRUE(itemOf(code));
+    app->frame(kDt);
+    EXPECT_TRUE(drewLabel(itemOf(code)->itemName)) << drawn().describe();
+    EXPECT_EQ(store().GetInt(keys::key(0)), 2);
+    ASSERT_TRUE(click("Keep"));
+    EXPECT_EQ(store().GetString(keys::invId(0)), code);
 }
 
 }  // namespace

@@ -177,7 +177,15 @@ TEST_F(MenuSceneTest, KeyShopSellsAKeyForItsPriceAndRefusesWhatTheMoneyDoesNotCo
         for (std::size_t i = 0; i < builtInCases().size(); ++i)
             EXPECT_TRUE(l.button("BuyKey" + std::to_string(i))) << i;
         const int keysBefore = l.secure().GetInt("key0");
+        // BUY KEY asks first; CANCEL spends nothing, BUY does.
         l.click("BuyKey0");
+        EXPECT_TRUE(l.shown("BuyKeyDialogPanel"));
+        EXPECT_FLOAT_EQ(l.secure().GetFloat("Balance2"), 1.0f) << "money spent before the player confirmed";
+        l.click("CancelBuyKey");
+        EXPECT_FALSE(l.shown("BuyKeyDialogPanel"));
+        EXPECT_FLOAT_EQ(l.secure().GetFloat("Balance2"), 1.0f);
+        l.click("BuyKey0");
+        l.click("ConfirmBuyKey");
         EXPECT_NEAR(l.secure().GetFloat("Balance2"), 1.0f - keyPrice(0), 1e-5);
         EXPECT_EQ(l.secure().GetInt("key0"), keysBefore + 1);
         EXPECT_EQ(l.app->sceneBuildIndex(), 28);
@@ -192,6 +200,11 @@ TEST_F(MenuSceneTest, KeyShopSellsAKeyForItsPriceAndRefusesWhatTheMoneyDoesNotCo
     ASSERT_GT(keyPrice(last), 0.11f);
     const int lastKeys = poor.secure().GetInt(lastKey);
     poor.click("BuyKey" + std::to_string(last));
+    // The refusal says why and offers no BUY.
+    EXPECT_TRUE(poor.shown("BuyKeyDialogPanel"));
+    EXPECT_TRUE(poor.drawList().findContaining(DrawKind::Label, "Not enough money")) << poor.drawList().describe();
+    EXPECT_FALSE(poor.button("ConfirmBuyKey"));
+    poor.click("CancelBuyKey");
     EXPECT_FLOAT_EQ(poor.secure().GetFloat("Balance2"), 0.1f);
     EXPECT_EQ(poor.secure().GetInt(lastKey), lastKeys);
     EXPECT_EQ(poor.app->sceneBuildIndex(), kMenuBuildIndex);

@@ -133,6 +133,10 @@ TEST_F(Workshop, BuyingARifleTakesItsPriceAndMarksItBoughtOnlyWhenTheToolsCoverI
         const DrawEntry* buy = buttonNamed("BuyAWP");
         ASSERT_TRUE(buy);
         EXPECT_EQ(buy->enabled, !c.bought) << "a bought rifle's button is not interactable";
+        // The button says what happened: OWNED once bought; a refusal is explained.
+        EXPECT_EQ(drewText("OWNED"), c.bought);
+        EXPECT_EQ(app.gui().drawList().findContaining(DrawKind::Label, "Not enough weapon tools") != nullptr, !c.bought)
+            << app.gui().drawList().describe();
         if (c.bought) {
             EXPECT_EQ(store().GetInt(keys::AWPUnlock), 1);
             // A second press charges nothing.

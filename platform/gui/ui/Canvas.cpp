@@ -35,6 +35,9 @@ float Canvas::scale() const {
         float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
         return std::pow(2.0f, lw + (lh - lw) * m);
     }
+    if (scaleMode == CanvasScaleMode::ScaleToFit && referenceResolution.x > 0 && referenceResolution.y > 0)
+        return std::min(static_cast<float>(std::max(1, s.width)) / referenceResolution.x,
+                        static_cast<float>(std::max(1, s.height)) / referenceResolution.y);
     return scaleFactor > 0 ? scaleFactor : 1.0f;
 }
 

@@ -8,7 +8,9 @@
 //
 // Scaling: ConstantPixelSize draws one canvas unit per `scaleFactor` pixels; ScaleWithScreenSize
 // scales the reference resolution to the screen, blending width and height by matchWidthOrHeight
-// (0 width, 1 height) as engines do.
+// (0 width, 1 height) as engines do; ScaleToFit takes the smaller of the two ratios, so the whole
+// reference rectangle is on screen at any size and aspect ratio (the canvas grows in the other
+// direction, where anchored elements spread out).
 #include <functional>
 #include <vector>
 
@@ -21,7 +23,7 @@ namespace bm {
 class GameObject;
 class RectTransform;
 
-enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize, ScaleToFit };
 
 class Canvas : public Component {
 public:

@@ -88,8 +88,8 @@ TEST_F(MenuscriptTest, FirstLaunchAsksForConsentAndRegionThenLaterLaunchesDoNot)
     EXPECT_FALSE(later.popup->activeSelf());
     EXPECT_EQ(later.menu->currentWindow, CurrentWindow::Main);
     EXPECT_FALSE(later.regionWindowShown());
-    // A region index is stored, so nothing is applied at start.
-    EXPECT_EQ(later.client().settings().preferredRegion, "configured");
+    // The stored region (the first, which Close kept) is the one played on after a restart.
+    EXPECT_EQ(later.client().settings().preferredRegion, "eu");
 }
 
 TEST_F(MenuscriptTest, ConsentAnswersReachTheAdServiceAndAreStoredAtOnce) {
@@ -148,20 +148,31 @@ TEST_F(MenuscriptTest, RegionArrowsStoreTheIndexAndSaveAppliesTheStoredRegion) {
     EXPECT_FALSE(test::drawn(*l.app, DrawKind::Button, "<")->enabled);
 }
 
-TEST_F(MenuscriptTest, SaveAppliesTheStoredIndexNotTheShownOne) {
-    {
-        App setup(test::testOptions(dir.path()));
-        setup.plainStore().SetInt("SelectedFrom", 7);
-        setup.plainStore().SetString("GpdrSelected", "Selected");
-        setup.flushStores();
+// The region saved in an earlier run is shown and applied after a restart; an edited index outside
+// the list falls back to the first region.
+TEST_F(MenuscriptTest, TheSavedRegionIsShownAndAppliedAfterARestart) {
+    struct Case {
+        int stored;
+        const char* shown;
+        const char* code;
+    };
+    for (const Case c : {Case{7, "South America", "sa"}, Case{99, "Europe", "eu"}, Case{-3, "Europe", "eu"}}) {
+        SCOPED_TRACE(c.stored);
+        test::TempDir profile;
+        {
+            App setup(test::testOptions(profile.path()));
+            setup.plainStore().SetInt("SelectedFrom", c.stored);
+            setup.plainStore().SetString("GpdrSelected", "Selected");
+            setup.flushStores();
+        }
+        Launch l(profile.path());
+        EXPECT_EQ(l.client().settings().preferredRegion, c.code);
+        l.menu->Profile();
+        l.app->frame(kDt);
+        EXPECT_TRUE(test::drawn(*l.app, DrawKind::Label, c.shown));
+        test::clickButton(*l.app, "Save");
+        EXPECT_EQ(l.client().settings().preferredRegion, c.stored == 7 ? "sa" : "eu");
     }
-    Launch l(dir.path());
-    EXPECT_EQ(l.client().settings().preferredRegion, "configured");
-    l.menu->Profile();
-    l.app->frame(kDt);
-    EXPECT_TRUE(test::drawn(*l.app, DrawKind::Label, "Europe"));
-    test::clickButton(*l.app, "Save");
-    EXPECT_EQ(l.client().settings().preferredRegion, "sa");
 }
 
 TEST_F(MenuscriptTest, CloseStoresTheShownIndexOnlyWhenNoneIsStored) {

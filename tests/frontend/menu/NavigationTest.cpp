@@ -414,10 +414,11 @@ TEST(NicknameTest, NewPlayerGetsANumberedNameAndSaveThisStoresTheField) {
         EXPECT_EQ(nick.nicknametext, name);
         names.insert(name);
 
-        field.setText("");
+        // An empty (or blank) name is refused: the stored one stays and the field shows it again.
+        field.setText(seed % 2 ? "" : "   ");
         nick.SaveThis();
-        EXPECT_TRUE(app.secureStore().HasKey("PlayerName"));
-        EXPECT_EQ(app.secureStore().GetString("PlayerName", "x"), "");
+        EXPECT_EQ(app.secureStore().GetString("PlayerName", "x"), name);
+        EXPECT_EQ(field.text(), name);
     }
     EXPECT_GT(names.size(), 1u);
 
