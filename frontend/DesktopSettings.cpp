@@ -6,6 +6,7 @@
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
+#include "platform/render/ScreenSettings.h"
 #include "platform/store/PlainStore.h"
 
 namespace bm {
@@ -17,6 +18,22 @@ struct CounterState {
     Ref<GameObject> counter;
 };
 }  // namespace
+
+void DesktopSettings::rememberScreen(App& app) {
+    PlainStore& store = app.plainStore();
+    const Resolution windowed = ScreenSettings::windowedSize(app);
+    store.SetInt(kFullScreenKey, ScreenSettings::fullScreen(app) ? 1 : 0);
+    store.SetInt(kWindowWidthKey, windowed.width);
+    store.SetInt(kWindowHeightKey, windowed.height);
+}
+
+void DesktopSettings::restoreScreen(App& app) {
+    PlainStore& store = app.plainStore();
+    const int w = store.GetInt(kWindowWidthKey, 0);
+    const int h = store.GetInt(kWindowHeightKey, 0);
+    if (w >= 640 && w <= 7680 && h >= 480 && h <= 4320) ScreenSettings::SetResolution(app, w, h, false);
+    if (store.GetInt(kFullScreenKey, 0) == 1) ScreenSettings::setFullScreen(app, true);
+}
 
 DesktopSettings DesktopSettings::load(App& app) {
     PlainStore& store = app.plainStore();

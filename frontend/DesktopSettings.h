@@ -20,6 +20,15 @@ struct DesktopSettings {
     bool invertY = false;
     bool showFps = false;
 
+    // The window mode and the window's size, kept between runs.
+    static constexpr const char* kFullScreenKey = "FullScreen";
+    static constexpr const char* kWindowWidthKey = "WindowWidth";
+    static constexpr const char* kWindowHeightKey = "WindowHeight";
+    // Writes the current mode and windowed size to the profile (done when the game stops).
+    static void rememberScreen(App& app);
+    // Applies the stored mode and size; a stored size outside 640 x 480 to 7680 x 4320 is ignored.
+    static void restoreScreen(App& app);
+
     static DesktopSettings load(App& app);
     // Stores and applies.
     void save(App& app) const;

@@ -156,14 +156,8 @@ void RoomMultiplayerMenu::Update() {
     if (in.uiKeyDown(KeyCode::Tab) || in.touch().touchKeyDown(KeyCode::Tab)) isPaused = !isPaused;
     else if (isPaused && in.uiKeyDown(KeyCode::Escape)) isPaused = false;
     if (isPaused) in.holdFocus();
-    if (app().input().GetKeyDown(KeyCode::P)) {
-        ScreenSettings::setFullScreen(app(), !ScreenSettings::fullScreen(app()));
-        if (!ScreenSettings::fullScreen(app()) && resolutionIndex >= 0 &&
-            resolutionIndex < static_cast<int>(resolutions.size())) {
-            const Resolution& r = resolutions[resolutionIndex];
-            ScreenSettings::SetResolution(app(), r.width, r.height, true);
-        }
-    }
+    // Full screen and back to the window's own size.
+    if (app().input().GetKeyDown(KeyCode::P)) ScreenSettings::toggleFullScreen(app());
     if (Canvas) Canvas->SetActive(isPaused);
     ScreenSettings::lockCursor(app(), !isPaused);
 

@@ -49,6 +49,7 @@ struct PlayOptions {
     bool realtime = false;
     bool lobby = false;  // start in the multiplayer lobby instead of the main menu
     std::string server;  // HOST:PORT of a room server; empty: an embedded one
+    bool sizeGiven = false;  // --width or --height given: the stored window size is not restored
 };
 
 bool haveDisplay() {
@@ -112,6 +113,7 @@ int play(const PlayOptions& o) {
     app.log().setEchoLevel(bm::LogLevel::Warning);
     bm::content::installGame(app, address);
     bm::DesktopSettings::load(app).apply(app);  // the player's mouse and FPS-counter settings
+    if (!o.sizeGiven && !o.headless) bm::DesktopSettings::restoreScreen(app);  // the last run's window
     const char* what = o.lobby ? "the lobby" : "the main menu";
     if (!o.headless) {
         std::string why;
@@ -134,6 +136,7 @@ int play(const PlayOptions& o) {
         if (paced && !gStopSignal) std::this_thread::sleep_until(began + step);
     }
     if (gStopSignal) std::cout << "brakmoor: signal " << gStopSignal << " received; saving and closing\n";
+    if (!o.headless) bm::DesktopSettings::rememberScreen(app);
     std::cout << "brakmoor: stopped after " << app.time().frameCount << " frames, " << app.time().time << " game seconds\n";
     if (!o.screenshot.empty()) {
         if (!bm::ScreenCapture::CaptureScreenshot(app, o.screenshot)) {
@@ -158,8 +161,9 @@ int main(int argc, char** argv) {
         "play", "Play the game in a window from its main menu; with no display (or --headless without --frames), "
                 "watch a bot match in the terminal");
     playCmd->add_flag("--headless", po.headless, "Run without a window");
-    playCmd->add_option("--width", po.width, "Window width in pixels")->check(CLI::Range(64, 7680));
-    playCmd->add_option("--height", po.height, "Window height in pixels")->check(CLI::Range(64, 4320));
+    CLI::Option* widthOption = playCmd->add_option("--width", po.width, "Window width in pixels")->check(CLI::Range(64, 7680));
+    CLI::Option* heightOption =
+        playCmd->add_option("--height", po.height, "Window height in pixels")->check(CLI::Range(64, 4320));
     playCmd->add_option("--screenshot", po.screenshot, "After the last frame, write what the screen shows to this PNG file");
     playCmd->add_option("--frames", po.frames, "Stop after this many frames (0: until the game quits)")->check(CLI::Range(0, 100000000));
     playCmd->add_option("--dt", po.dt, "Seconds per frame")->check(CLI::Range(0.001, 0.5));
@@ -196,6 +200,7 @@ int main(int argc, char** argv) {
             return watchBotMatch(po);
         }
         if (po.headless && po.frames == 0) return watchBotMatch(po);
+        po.sizeGiven = widthOption->count() > 0 || heightOption->count() > 0;
         return play(po);
     }
     if (matchCmd.selected()) {

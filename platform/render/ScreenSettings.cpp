@@ -41,7 +41,42 @@ bool ScreenSettings::SetResolution(App& app, int width, int height, bool fullScr
     return true;
 }
 
-void ScreenSettings::setFullScreen(App& app, bool on) { app.screen().fullScreen = on; }
+namespace {
+struct WindowedState {
+    int width = 0;
+    int height = 0;
+};
+}  // namespace
+
+void ScreenSettings::setFullScreen(App& app, bool on) {
+    Screen& s = app.screen();
+    if (on && !s.fullScreen) setWindowedSize(app, s.width, s.height);
+    s.fullScreen = on;
+}
+
+void ScreenSettings::toggleFullScreen(App& app) {
+    if (!fullScreen(app)) {
+        setFullScreen(app, true);
+        return;
+    }
+    const Resolution back = windowedSize(app);
+    setFullScreen(app, false);
+    SetResolution(app, back.width, back.height, false);
+}
+
+Resolution ScreenSettings::windowedSize(App& app) {
+    const WindowedState& w = app.state<WindowedState>();
+    if (app.screen().fullScreen && w.width > 0 && w.height > 0) return {w.width, w.height, 60};
+    if (!app.screen().fullScreen) return currentResolution(app);
+    return {1280, 720, 60};
+}
+
+void ScreenSettings::setWindowedSize(App& app, int width, int height) {
+    if (width < 1 || height < 1) return;
+    WindowedState& w = app.state<WindowedState>();
+    w.width = width;
+    w.height = height;
+}
 bool ScreenSettings::fullScreen(App& app) { return app.screen().fullScreen; }
 void ScreenSettings::lockCursor(App& app, bool locked) { app.screen().cursorLocked = locked; }
 void ScreenSettings::setCursorVisible(App& app, bool visible) { app.screen().cursorVisible = visible; }

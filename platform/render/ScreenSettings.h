@@ -30,6 +30,12 @@ public:
     static bool SetResolution(App& app, int width, int height, bool fullScreen);
     static void setFullScreen(App& app, bool on);
     static bool fullScreen(App& app);
+    // Full screen on or off (the desktop's size, with or without a window manager); leaving it
+    // gives back the window's size from before.
+    static void toggleFullScreen(App& app);
+    // The window's size while not full screen: the current one, or the one full screen left.
+    static Resolution windowedSize(App& app);
+    static void setWindowedSize(App& app, int width, int height);
     // Locked: the cursor stays in the window and mouse motion is relative (first-person look).
     static void lockCursor(App& app, bool locked);
     static void setCursorVisible(App& app, bool visible);

@@ -8,6 +8,7 @@
 #include "frontend/FramesPerSecond.h"
 #include "platform/core/App.h"
 #include "platform/input/Input.h"
+#include "platform/render/ScreenSettings.h"
 #include "platform/store/PlainStore.h"
 #include "tests/fixtures/TestApp.h"
 
@@ -53,6 +54,32 @@ TEST(DesktopSettings, SavedSettingsApplyAtOnceAndSurviveARestart) {
     for (float bad : {std::nanf(""), INFINITY, -1.0f, 40.0f}) {
         app.plainStore().SetFloat(DesktopSettings::kMouseSensitivityKey, bad);
         EXPECT_FLOAT_EQ(DesktopSettings::load(app).mouseSensitivity, DesktopSettings::kDefaultSensitivity) << bad;
+    }
+}
+
+TEST(DesktopSettings, TheWindowModeAndSizeAreRememberedAndFullScreenGivesTheSizeBack) {
+    test::TempDir dir;
+    {
+        App app{test::testOptions(dir.path())};
+        ScreenSettings::SetResolution(app, 1600, 900, false);
+        ScreenSettings::toggleFullScreen(app);
+        EXPECT_TRUE(ScreenSettings::fullScreen(app));
+        DesktopSettings::rememberScreen(app);
+        app.flushStores();
+    }
+    {
+        App app{test::testOptions(dir.path())};
+        DesktopSettings::restoreScreen(app);
+        EXPECT_TRUE(ScreenSettings::fullScreen(app));
+        ScreenSettings::toggleFullScreen(app);
+        EXPECT_FALSE(ScreenSettings::fullScreen(app));
+        EXPECT_EQ(app.screen().width, 1600) << "leaving full screen gives back the window's size";
+        EXPECT_EQ(app.screen().height, 900);
+        // An edited profile's size is ignored.
+        app.plainStore().SetInt(DesktopSettings::kWindowWidthKey, 100000);
+        app.plainStore().SetInt(DesktopSettings::kFullScreenKey, 0);
+        DesktopSettings::restoreScreen(app);
+        EXPECT_EQ(app.screen().width, 1600);
     }
 }
 

@@ -509,6 +509,26 @@ TEST(PlayThrough, DesktopInputReachesOnlyWhatHasTheFocus) {
     app.input().pushMouseWheel({0, 1});
     p.frame();
     EXPECT_TRUE(p.until([&] { return weapons->canSwitch && weapons->SelectedWeapon->weaponName == first; }, 5));
+
+    // P: full screen on the X server without a window manager fills the whole 1920 x 1080 display
+    // with the picture and the HUD at its edges; P again gives back the 1280 x 720 window.
+    p.press(KeyCode::P);
+    p.frames(20);
+    EXPECT_EQ(app.screen().width, 1920);
+    EXPECT_EQ(app.screen().height, 1080);
+    Bitmap full = p.screenshot("fullscreen");
+    EXPECT_EQ(full.width, 1920);
+    EXPECT_EQ(full.height, 1080);
+    bool ammoAtTheEdge = false;
+    for (const DrawEntry& e : p.drawList())
+        if (e.kind == DrawKind::Box && e.text.find(" | ") != std::string::npos && e.screenRect.x == 1920 - 110) ammoAtTheEdge = true;
+    EXPECT_TRUE(ammoAtTheEdge) << p.drawList().describe();
+    if (!full.empty()) EXPECT_GT(distinctColours(full, Rect(1400, 700, 500, 360)), 3) << "the bottom right of the display shows the game";
+    p.press(KeyCode::P);
+    p.frames(20);
+    EXPECT_EQ(app.screen().width, 1280);
+    EXPECT_EQ(app.screen().height, 720);
+    EXPECT_EQ(p.screenshot("windowed-again").width, 1280);
 }
 
 TEST(PlayThrough, YesInTheExitDialogQuitsTheGame) {
