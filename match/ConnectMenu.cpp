@@ -130,7 +130,7 @@ void ConnectMenu::OnGUI() {
     Gui& g = gui();
     const float W = static_cast<float>(app().screen().width);
     const float H = static_cast<float>(app().screen().height);
-    g.matrix = GuiMatrix::referenceCanvas(kCanvasWidth, kCanvasHeight, W, H);
+    g.matrix = GuiMatrix::fitCanvas(kCanvasWidth, kCanvasHeight, W, H);  // uniform, so text fits its buttons
     if (guiSKin) g.skin = guiSKin;
     g.color = Color::white();
     g.depth = -2;

@@ -91,10 +91,10 @@ std::shared_ptr<GuiSkin> menuSkin(App& app) {
 
     skin->button.normal.background = made(app, "menu:button", Theme::accent(), Theme::accentDark());
     skin->button.hover.background = made(app, "menu:button:hover", Color(1.0f, 0.72f, 0.25f, 1), Theme::accentDark());
-    skin->button.active.background = made(app, "menu:button:active", Theme::accentDark(), Color(0.3f, 0.18f, 0.02f, 1));
+    skin->button.active.background = made(app, "menu:button:active", Theme::accentPressed(), Theme::accentDark());
     skin->button.focused.background = skin->button.normal.background;
     for (GuiStyleState* s : {&skin->button.normal, &skin->button.hover, &skin->button.active, &skin->button.focused})
-        s->textColor = Theme::text();
+        s->textColor = Theme::textOn(Theme::accent());
     skin->button.border = frame;
     skin->button.alignment = TextAnchor::MiddleCenter;
     skin->button.fontSize = body;

@@ -35,7 +35,7 @@ std::shared_ptr<GuiSkin> gameSkin(float scale) {
     const TextureRef panelLight = keep(h, flatSprite(Theme::panelLight(), 16, 16));
     const TextureRef accent = keep(h, flatSprite(Theme::accent(), 16, 16));
     const TextureRef accentHover = keep(h, flatSprite(Color(1.0f, 0.74f, 0.30f, 1), 16, 16));
-    const TextureRef accentDown = keep(h, flatSprite(Theme::accentDark(), 16, 16));
+    const TextureRef accentDown = keep(h, flatSprite(Theme::accentPressed(), 16, 16));
     const TextureRef field = keep(h, flatSprite(Color(0.04f, 0.05f, 0.07f, 1), 16, 16));
     const TextureRef thumb = keep(h, flatSprite(Theme::accent(), 16, 16));
 
@@ -54,7 +54,7 @@ std::shared_ptr<GuiSkin> gameSkin(float scale) {
     s.button.hover.background = accentHover;
     s.button.active.background = accentDown;
     s.button.focused.background = accent;
-    text(s.button, Theme::text());
+    text(s.button, Theme::textOn(Theme::accent()));  // dark on the orange face
     s.button.fontStyle = FontStyle::Bold;
     s.button.alignment = TextAnchor::MiddleCenter;
     s.button.padding = {pad(10), pad(10), pad(8), pad(8)};

@@ -1,10 +1,37 @@
 #include "content/ui/Widgets.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/gui/ui/Canvas.h"
 #include "platform/gui/ui/RectTransform.h"
 #include "platform/render/Bitmap.h"
 
 namespace bm::content::ui {
+
+namespace {
+float linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+float luminance(Color c) { return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b); }
+}  // namespace
+
+Color Theme::readableFace(Color fill) {
+    auto ratio = [](Color a, Color b) {
+        const float la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+    };
+    const Color shaded(fill.r * 0.78f, fill.g * 0.78f, fill.b * 0.78f, fill.a);
+    if (ratio(ink(), shaded) >= 4.6f) return fill;
+    Color face = fill;
+    for (int i = 0; i < 30 && ratio(text(), face) < 4.6f; ++i) face = Color(face.r * 0.92f, face.g * 0.92f, face.b * 0.92f, fill.a);
+    return face;
+}
+
+Color Theme::textOn(Color fill) {
+    const float l = luminance(fill);
+    const float light = (luminance(text()) + 0.05f) / (l + 0.05f);
+    const float dark = (l + 0.05f) / (luminance(ink()) + 0.05f);
+    return light >= dark ? text() : ink();
+}
 
 GameObject& canvas(App& app, const std::string& name, int sortingOrder, GameObject* parent) {
     GameObject& g = app.createObject(name, parent);
@@ -102,9 +129,10 @@ Button& button(App& app, const std::string& name, GameObject* parent, Vector2 po
     // A white face tinted by the colour: without a picture of its own a button is drawn on the
     // skin's grey, which would darken every colour.
     static const Sprite face = flatSprite(Color::white(), 16, 16);
-    g.AddComponent<Image>(face, color);
+    const Color readable = Theme::readableFace(color);
+    g.AddComponent<Image>(face, readable);
     auto& b = g.AddComponent<Button>();
-    caption(app, name + " Label", &g, label, {fontSize, Theme::text(), TextAnchor::MiddleCenter, FontStyle::Bold});
+    caption(app, name + " Label", &g, label, {fontSize, Theme::textOn(readable), TextAnchor::MiddleCenter, FontStyle::Bold});
     return b;
 }
 

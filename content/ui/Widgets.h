@@ -37,6 +37,15 @@ struct Theme {
     static Color text() { return Color(0.94f, 0.95f, 0.97f, 1); }
     static Color textDim() { return Color(0.62f, 0.66f, 0.74f, 1); }
     static Color gold() { return Color(1.0f, 0.82f, 0.25f, 1); }
+    static Color ink() { return Color(0.06f, 0.07f, 0.10f, 1); }  // dark text on light fills
+    static Color accentPressed() { return Color(0.85f, 0.52f, 0.08f, 1); }
+    // The text colour (light or dark) that reads best on a fill: at least 4.5:1 on every colour of
+    // the theme.
+    static Color textOn(Color fill);
+    // A button face of about this colour on which textOn() reads at 4.5:1 or more everywhere, even
+    // where the face's shading darkens it to 78 %: the colour itself, or it darkened until light
+    // text reads on it.
+    static Color readableFace(Color fill);
 };
 
 // A screen-space canvas scaled with the screen from the 1920 x 1080 reference.

@@ -1,11 +1,19 @@
 #include "platform/gui/GuiMatrix.h"
 
+#include <algorithm>
+
 namespace bm {
 
 GuiMatrix GuiMatrix::referenceCanvas(float refWidth, float refHeight, float screenWidth, float screenHeight) {
     GuiMatrix m;
     m.scale = {refWidth > 0.0f ? screenWidth / refWidth : 1.0f, refHeight > 0.0f ? screenHeight / refHeight : 1.0f};
     return m;
+}
+
+GuiMatrix GuiMatrix::fitCanvas(float refWidth, float refHeight, float screenWidth, float screenHeight) {
+    if (refWidth <= 0.0f || refHeight <= 0.0f) return identity();
+    const float k = std::min(screenWidth / refWidth, screenHeight / refHeight);
+    return TRS({(screenWidth - refWidth * k) * 0.5f, (screenHeight - refHeight * k) * 0.5f}, {k, k});
 }
 
 Rect GuiMatrix::apply(Rect r) const {

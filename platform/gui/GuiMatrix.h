@@ -15,6 +15,9 @@ struct GuiMatrix {
     static constexpr GuiMatrix TRS(Vector2 translation, Vector2 scale) { return {scale, translation}; }
     // The matrix that maps a reference canvas of refWidth x refHeight onto a screen of the given size.
     static GuiMatrix referenceCanvas(float refWidth, float refHeight, float screenWidth, float screenHeight);
+    // The same canvas at one scale for both axes, the largest at which all of it is on screen,
+    // centred: text keeps its proportions at any aspect ratio.
+    static GuiMatrix fitCanvas(float refWidth, float refHeight, float screenWidth, float screenHeight);
 
     Vector2 MultiplyPoint(Vector2 p) const { return {p.x * scale.x + translation.x, p.y * scale.y + translation.y}; }
     Rect apply(Rect r) const;

@@ -160,13 +160,35 @@ void DrawListRenderer::background(const DrawEntry& e, const Clip& clip, Rect r, 
     }
 }
 
-void DrawListRenderer::text(const DrawEntry& e, const Font& font, const Clip& clip, Rect inner, Color c, bool caret) {
-    if ((e.text.empty() && !caret) || !font.hasOutlines()) return;
+namespace {
+// The area inside an entry's padding, in screen pixels.
+Rect innerArea(const DrawEntry& e) {
+    const Rect r = e.screenRect;
+    const float sx = e.rect.width > 0 ? r.width / e.rect.width : 1.0f;
+    const float sy = e.rect.height > 0 ? r.height / e.rect.height : 1.0f;
+    return {r.x + e.padding.left * sx, r.y + e.padding.top * sy, r.width - e.padding.horizontal() * sx,
+            r.height - e.padding.vertical() * sy};
+}
+
+// Where the content image of an entry goes inside `inner`, and the text area it leaves.
+Rect imageArea(const DrawEntry& e, Rect inner, Rect& textArea) {
+    textArea = inner;
+    float ih = std::max(0.0f, inner.height);
+    float aspect = e.image.height > 0 ? static_cast<float>(e.image.width) / static_cast<float>(e.image.height) : 1.0f;
+    float iw = std::min(inner.width, ih * aspect);
+    ih = aspect > 0 ? iw / aspect : ih;
+    if (e.text.empty()) return {inner.x + (inner.width - iw) * 0.5f, inner.y + (inner.height - ih) * 0.5f, iw, ih};
+    textArea.x += iw;
+    textArea.width -= iw;
+    return {inner.x, inner.y + (inner.height - ih) * 0.5f, iw, ih};
+}
+
+DrawListRenderer::TextLayout layoutIn(const DrawEntry& e, const Font& font, Rect inner) {
+    DrawListRenderer::TextLayout out;
+    out.area = inner;
     const float scale = e.rect.height > 0 ? e.screenRect.height / e.rect.height : 1.0f;
-    const int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(e.fontSize) * scale)));
-    const GlFontAtlas& ga = res_.fontAtlas(font, px);
-    const FontAtlas& atlas = *ga.atlas;
-    if (atlas.width <= 0 || atlas.height <= 0) return;
+    out.pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(e.fontSize) * scale)));
+    const int px = out.pixelSize;
     std::vector<std::string> lines;
     if (e.wordWrap && inner.width > 0) {
         lines = font.wrap(e.text, px, inner.width);
@@ -184,19 +206,49 @@ void DrawListRenderer::text(const DrawEntry& e, const Font& font, const Clip& cl
     const float total = lh * static_cast<float>(lines.size());
     const int a = static_cast<int>(e.alignment);
     const int column = a % 3, row = a / 3;
-    float top = row == 0 ? inner.y : row == 1 ? inner.y + (inner.height - total) * 0.5f : inner.yMax() - total;
+    const float top = row == 0 ? inner.y : row == 1 ? inner.y + (inner.height - total) * 0.5f : inner.yMax() - total;
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const float w = font.lineWidth(lines[li], px);
+        const float x = column == 0 ? inner.x : column == 1 ? inner.x + (inner.width - w) * 0.5f : inner.xMax() - w;
+        out.lines.push_back({std::move(lines[li]), Rect(x, top + lh * static_cast<float>(li), w, lh)});
+    }
+    return out;
+}
+}  // namespace
+
+DrawListRenderer::TextLayout DrawListRenderer::layoutText(const DrawEntry& e, const Font& font) {
+    Rect inner = innerArea(e);
+    if (e.kind == DrawKind::Window) {
+        DrawEntry title = e;
+        title.alignment = TextAnchor::MiddleCenter;
+        title.wordWrap = false;
+        const float sy = e.rect.height > 0 ? e.screenRect.height / e.rect.height : 1.0f;
+        return layoutIn(title, font, {e.screenRect.x, e.screenRect.y, e.screenRect.width, std::max(1.0f, e.padding.top * sy)});
+    }
+    Rect textArea = inner;
+    if (e.image.valid()) imageArea(e, inner, textArea);
+    return layoutIn(e, font, textArea);
+}
+
+void DrawListRenderer::text(const DrawEntry& e, const Font& font, const Clip& clip, Rect inner, Color c, bool caret) {
+    if ((e.text.empty() && !caret) || !font.hasOutlines()) return;
+    const TextLayout layout = layoutIn(e, font, inner);
+    const float scale = e.rect.height > 0 ? e.screenRect.height / e.rect.height : 1.0f;
+    const int px = layout.pixelSize;
+    const GlFontAtlas& ga = res_.fontAtlas(font, px);
+    const FontAtlas& atlas = *ga.atlas;
+    if (atlas.width <= 0 || atlas.height <= 0) return;
     Clip textClip = clip;
     if (e.clipping == TextClipping::Clip) {
         textClip.rect = clip.on ? intersect(clip.rect, inner) : inner;
         textClip.on = true;
     }
     const float iw = 1.0f / static_cast<float>(atlas.width), ih = 1.0f / static_cast<float>(atlas.height);
-    float penX = inner.x, baseline = top + atlas.ascent;
-    for (std::size_t li = 0; li < lines.size(); ++li) {
-        const std::string& line = lines[li];
-        float w = font.lineWidth(line, px);
-        penX = column == 0 ? inner.x : column == 1 ? inner.x + (inner.width - w) * 0.5f : inner.xMax() - w;
-        baseline = top + lh * static_cast<float>(li) + atlas.ascent;
+    float penX = inner.x, baseline = inner.y + atlas.ascent;
+    for (const TextLine& tl : layout.lines) {
+        const std::string& line = tl.text;
+        penX = tl.rect.x;
+        baseline = tl.rect.y + atlas.ascent;
         for (std::size_t i = 0; i < line.size();) {
             char32_t cp = utf8::decode(line, i);
             if (const BakedGlyph* g = atlas.glyph(cp)) {
@@ -244,8 +296,7 @@ int DrawListRenderer::draw(const DrawList& list, const Font& regular, const Font
         auto toScreen = [&](Rect g) {
             return Rect{r.x + (g.x - e.rect.x) * sx, r.y + (g.y - e.rect.y) * sy, g.width * sx, g.height * sy};
         };
-        Rect inner{r.x + e.padding.left * sx, r.y + e.padding.top * sy, r.width - e.padding.horizontal() * sx,
-                   r.height - e.padding.vertical() * sy};
+        Rect inner = innerArea(e);
         const Font& font = (e.fontStyle == FontStyle::Bold || e.fontStyle == FontStyle::BoldAndItalic) ? bold : regular;
         Color textColor = withAlpha(e.textColor, alpha);
         switch (e.kind) {
@@ -285,18 +336,7 @@ int DrawListRenderer::draw(const DrawList& list, const Font& regular, const Font
             Rect textArea = inner;
             if (e.image.valid()) {
                 unsigned tex = res_.texture(e.image.id);
-                float ih = std::max(0.0f, inner.height);
-                float aspect = e.image.height > 0 ? static_cast<float>(e.image.width) / static_cast<float>(e.image.height) : 1.0f;
-                float iw = std::min(inner.width, ih * aspect);
-                ih = aspect > 0 ? iw / aspect : ih;
-                Rect img;
-                if (e.text.empty()) {
-                    img = {inner.x + (inner.width - iw) * 0.5f, inner.y + (inner.height - ih) * 0.5f, iw, ih};
-                } else {
-                    img = {inner.x, inner.y + (inner.height - ih) * 0.5f, iw, ih};
-                    textArea.x += iw;
-                    textArea.width -= iw;
-                }
+                const Rect img = imageArea(e, inner, textArea);
                 quad(tex, clip, img, {0, 0, 1, 1}, withAlpha(mul(e.color, e.contentColor), alpha));
             }
             text(e, font, clip, textArea, textColor, e.kind == DrawKind::TextField && e.focused && blink);

@@ -24,6 +24,20 @@ public:
     // `blink` toggles the text caret.
     int draw(const DrawList& list, const Font& regular, const Font& bold, int width, int height, bool blink);
 
+    // Where the text of a Box, Label, Button or TextField entry lands on screen, as drawn: the pixel
+    // size, the area inside the padding (and beside an image), and one rectangle per line (its
+    // advance width and line height). Layout checks read the same numbers the renderer draws by.
+    struct TextLine {
+        std::string text;
+        Rect rect;
+    };
+    struct TextLayout {
+        int pixelSize = 0;
+        Rect area;
+        std::vector<TextLine> lines;
+    };
+    static TextLayout layoutText(const DrawEntry& e, const Font& font);
+
 private:
     struct Vertex {
         float x, y, u, v, r, g, b, a;
