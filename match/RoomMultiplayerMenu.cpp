@@ -198,6 +198,9 @@ void RoomMultiplayerMenu::FixedUpdate() {
         } else {
             currentRoundTime = 0;
             if (!roundEnded) {
+                // The round's end closes the room menu for its result; a player still choosing a
+                // team (one who joined between rounds) gets the choice back with the next round.
+                reopenTeamChoice_ = isPaused && !Player;
                 StartCoroutine(RoundEnded());
                 isPaused = false;
                 roundEnded = true;
@@ -261,6 +264,8 @@ Routine RoomMultiplayerMenu::Restart() {
         auto team = stringProperty(c->localPlayer()->properties(), kPropTeamName);
         if (team && !team->empty() && *team != kSpectators) SpawnPlayer(*team);
     }
+    if (reopenTeamChoice_ && !Player) isPaused = true;
+    reopenTeamChoice_ = false;
     roundEnded = false;
 }
 
