@@ -35,7 +35,7 @@ MultiplayerChat::MultiplayerChat(const MultiplayerChat& o)
 void MultiplayerChat::Awake() {
     app().state<ChatInstance>().last = this;
     rmm = GetComponent<RoomMultiplayerMenu>();
-    on(match::kRpcSendChatMessage, &MultiplayerChat::SendChatMessage);
+    declareRemoteCall(*this, match::kRpcSendChatMessage, &MultiplayerChat::SendChatMessage, RpcSender::Anyone);
     if (Network* n = Network::of(app())) {
         net::RoomClient& c = n->client();
         room_.push_back(c.joinedRoom.subscribe([this] { OnJoinedRoom(); }));

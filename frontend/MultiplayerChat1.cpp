@@ -34,7 +34,7 @@ MultiplayerChat1::MultiplayerChat1(const MultiplayerChat1& o)
 void MultiplayerChat1::Awake() {
     app().state<LobbyChatInstance>().last = this;
     rmm = GetComponent<ConnectMenu>();
-    on(match::kRpcSendChatMessage, &MultiplayerChat1::SendChatMessage);
+    declareRemoteCall(*this, match::kRpcSendChatMessage, &MultiplayerChat1::SendChatMessage, RpcSender::Anyone);
     if (Network* n = Network::of(app())) {
         net::RoomClient& c = n->client();
         room_.push_back(c.joinedRoom.subscribe([this] { OnJoinedRoom(); }));

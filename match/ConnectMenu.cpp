@@ -183,6 +183,7 @@ void ConnectMenu::showRoomList() {
     }
     if (rooms.empty()) l.Label("No rooms created...");
     l.EndScrollView();
+    if (!message.empty()) l.Label(message);
 
     l.BeginHorizontal();
     l.Label("Player Name: ");
@@ -280,6 +281,9 @@ void ConnectMenu::continueCreate() {
         {kRoomGameMode, Value{gameMode}},
     };
     options.propsListedInLobby = {kRoomMapName, kRoomRoundDuration, kRoomGameMode};
+    // The round's settings and clock are the master client's to write; the room service refuses
+    // anyone else's write of them. Team scores stay open to every player (check-and-set).
+    options.masterOnlyKeys = {kRoomRefTime, kRoomRoundDuration, kRoomMapName, kRoomGameMode};
     options.isVisible = true;
     options.isOpen = true;
     options.maxPlayers = maxPlayers;
@@ -311,11 +315,29 @@ Routine ConnectMenu::LoadMap(std::string sceneName) {
     co_await op;
 }
 
+bool ConnectMenu::isMapOfThisGame(const std::string& map) const {
+    if (!app().scenes().find(map)) return false;
+    // A scene of the game that is no map (the menu, the lobby) is no place to play either.
+    if (allMaps.empty()) return true;
+    return std::any_of(allMaps.begin(), allMaps.end(), [&](const AllMaps& m) { return m.mapName == map; });
+}
+
 void ConnectMenu::OnJoinedRoom() {
     app().log().info("Joined room: " + newRoomName);
     connectingToRoom = true;
     std::string map;
-    if (net::RoomClient* c = client(); c && c->room()) map = textOf(c->room()->properties, kRoomMapName);
+    net::RoomClient* c = client();
+    if (c && c->room()) map = textOf(c->room()->properties, kRoomMapName);
+    if (!isMapOfThisGame(map)) {
+        // Loading it would strand the player on the loading picture: back to the list instead.
+        std::string shown = map.size() > 64 ? map.substr(0, 64) + "..." : map;
+        message = "The room's map \"" + shown + "\" is not in this version of the game";
+        app().log().warning(message);
+        connectingToRoom = false;
+        if (c) c->leaveRoom();
+        return;
+    }
+    message.clear();
     StartCoroutine(LoadMap(map));
 }
 

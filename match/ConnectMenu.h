@@ -14,6 +14,10 @@
 //   engine's desktop back-ends, so those two steps do nothing.
 // - The "No rooms created..." label stands inside the room list's scroll view, where the rows
 //   would be.
+// - A joined room whose "MapName" is no map of this game (another version's map, or a scene that
+//   is no map) is left at once; the list shows "The room's map "NAME" is not in this version of
+//   the game" below it.
+// - A created room names "RefTime", "RoundDuration", "MapName" and "GameMode" master-only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +68,9 @@ public:
     bool createRoom = false;
     bool connectingToRoom = false;
     bool refreshingRooms = false;
+    // Why the last room could not be entered (its map is not a map of this game), shown under the
+    // room list; empty when there is nothing to say.
+    std::string message;
 
     void Awake() override;
     void Start() override;
@@ -92,6 +99,7 @@ public:
 private:
     net::RoomClient* client() const;
     bool connected() const;
+    bool isMapOfThisGame(const std::string& map) const;
     void storePlayerName();
     void showRoomList();
     void showCreateForm();

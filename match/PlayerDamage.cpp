@@ -7,7 +7,9 @@
 #include "match/LeaderboardReporter.h"
 #include "match/MatchProtocol.h"
 #include "platform/kits/Kits.h"
+#include "match/MatchStats.h"
 #include "match/MatchValues.h"
+#include "match/PeerLimits.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -27,9 +29,49 @@ void PlayerDamage::Awake() {
     cheat.bind(detector);
     hp.bind(detector);
     currentHp.bind(detector);
-    on(kRpcDoDamage, &PlayerDamage::DoDamage);
-    on(kRpcDoSwapTeams, &PlayerDamage::DoSwapTeams);
+    declareRemoteCall(*this, kRpcDoDamage, &PlayerDamage::DoDamage, RpcSender::Anyone);
+    declareRemoteCall(*this, kRpcDoSwapTeams, &PlayerDamage::DoSwapTeams, RpcSender::Owner);
     on(kMsgSwapTeams, &PlayerDamage::SwapTeams);
+}
+
+namespace {
+
+// A hit as another player's call carries it: refused (and counted) unless the attacker is the
+// sender and the damage is a number that some weapon of the game can deal.
+bool acceptHit(App& app, float damage, const PlayerRef& attacker, float limit) {
+    Network* n = Network::of(app);
+    if (!n) return finite(damage);
+    const PlayerRef& sender = n->currentSender();
+    if (!sender) return finite(damage);  // not a remote call: a direct call on this device
+    if (attacker != sender) {
+        n->refuse(RefusalKind::BadValue, sender, kRpcDoDamage, "the attacker argument is not the sender");
+        return false;
+    }
+    if (!finite(damage) || damage < 0 || damage > limit) {
+        n->refuse(RefusalKind::BadValue, sender, kRpcDoDamage,
+                  "damage " + std::to_string(damage) + " is outside 0 to " + std::to_string(limit));
+        return false;
+    }
+    return true;
+}
+
+// The owner's device counts its player's death; one that credits no other player of the room
+// (no attacker, the player himself, or one who has left) is a suicide.
+void countOwnDeath(App& app, const PlayerRef& attacker) {
+    Network* n = Network::of(app);
+    if (!n) return;
+    net::RoomClient& c = n->client();
+    int deaths = intProperty(c.localPlayer()->properties(), kPropDeaths).value_or(0);
+    c.setPlayerProperties(c.localPlayer(), {{kPropDeaths, Value{std::int32_t{deaths + 1}}}});
+    if (!attacker || attacker == c.localPlayer() || !attacker->inRoom()) ++app.state<MatchStats>().suicides;
+}
+
+}  // namespace
+
+float PlayerDamage::hitLimit() const {
+    float extra = 0;
+    for (const auto& entry : hitBoxes) extra = std::max(extra, entry.damage);
+    return app().state<PeerLimits>().strongestWeaponDamage + std::max(extra, largestExtra_);
 }
 
 void PlayerDamage::OnEnable() {
@@ -51,6 +93,7 @@ bool PlayerDamage::isOwnersCopy() const {
 
 void PlayerDamage::Start() {
     currentHp = hp.get();
+    for (const auto& entry : hitBoxes) largestExtra_ = std::max(largestExtra_, entry.damage);
     if (isOwnersCopy()) {
         if (Camera* cam = Camera::main(app())) camDefaultRotation = cam->transform().localRotation;
         // The local player's own character takes no hits on his own device.
@@ -102,7 +145,8 @@ GameObject* PlayerDamage::leaveRagdoll() {
 }
 
 void PlayerDamage::DoDamage(float damage, PlayerRef player) {
-    if (weKilled) return;
+    if (weKilled || removed_) return;
+    if (!acceptHit(app(), damage, player, hitLimit())) return;
     bool owner = isOwnersCopy();
     if (currentHp > 0 && owner) {
         StopAllCoroutines();
@@ -118,10 +162,7 @@ void PlayerDamage::DoDamage(float damage, PlayerRef player) {
     net::RoomClient* c = n ? &n->client() : nullptr;
     if (owner) {
         if (body) body->SendMessage(kMsgRespawnAfter);
-        if (c) {
-            int deaths = intProperty(c->localPlayer()->properties(), kPropDeaths).value_or(0);
-            c->setPlayerProperties(c->localPlayer(), {{kPropDeaths, Value{std::int32_t{deaths + 1}}}});
-        }
+        countOwnDeath(app(), player);
         StartCoroutine(DestroyPlayer(static_cast<float>(kDestroyAfterDeath)));
     } else {
         if (body) body->SendMessage(kMsgClearCamera);
@@ -172,6 +213,10 @@ void PlayerDamage::SwapTeams() {
 }
 
 void PlayerDamage::DoSwapTeams() {
+    if (weKilled || removed_) return;
+    // The swap takes this character out of the round on every device at the same point of the
+    // server's order: later hits on it count nothing anywhere.
+    removed_ = true;
     GameObject* body = leaveRagdoll();
     if (!isOwnersCopy()) {
         if (body) body->SendMessage(kMsgClearCamera);
@@ -179,6 +224,39 @@ void PlayerDamage::DoSwapTeams() {
     }
     if (body) body->SendMessage(kMsgRespawnAfter);
     StartCoroutine(DestroyPlayer(0));
+}
+
+void PlayerDamage::OnDestroy() {
+    // The owner destroyed its living character (a round restart, a new spawn): the hits that the
+    // server ordered before the destroy still land, and a fatal one among them is a death here as
+    // it is a kill on the attacker's device. The stand-in keeps the health for them.
+    if (weKilled || removed_ || !isOwnersCopy()) return;
+    Network* n = Network::of(app());
+    NetworkView* v = view();
+    if (!n || !v || v->viewID == 0 || !n->beingDestroyed(v->viewID)) return;
+    struct Remains {
+        float hp;
+        bool over = false;
+    };
+    auto remains = std::make_shared<Remains>(Remains{currentHp.get()});
+    App* a = &app();
+    const float limit = hitLimit();
+    n->keepTombstone(v->viewID, [a, remains, limit](const net::RpcEvent& e) {
+        if (remains->over) return;
+        Network* net = Network::of(*a);
+        if (e.method == kRpcDoSwapTeams) {
+            if (e.sender == net->client().localPlayer()) remains->over = true;
+            return;
+        }
+        if (e.method != kRpcDoDamage || !e.sender || !e.sender->inRoom()) return;
+        auto damage = e.args.size() > 0 ? valueAs<float>(e.args[0]) : std::nullopt;
+        PlayerRef attacker = e.args.size() > 1 ? valueAs<PlayerRef>(e.args[1]).value_or(nullptr) : nullptr;
+        if (!damage || !acceptHit(*a, *damage, attacker, limit)) return;
+        remains->hp -= *damage;
+        if (!(remains->hp < 0)) return;
+        remains->over = true;
+        countOwnDeath(*a, attacker);
+    });
 }
 
 void PlayerDamage::LoginScore(int killscore) {

@@ -6,6 +6,15 @@
 // score and the kill bonuses and reports its kills to the leaderboard. It also turns the room
 // controller's team swap into "DoSwapTeams", shakes the owner's camera when he is hurt, and draws
 // the owner's damage overlay and health box and the shooter's hit marker.
+//
+// Integrity: "DoDamage" (from anyone) and "DoSwapTeams" (from the owner) are declared remote
+// calls. Every copy, the shooter's included, applies the hits in the server's order, so the first
+// fatal hit on a living copy is the same one on every device: one death, one kill. A hit whose
+// attacker is not its sender, or whose damage is no number from 0 to hitLimit(), is refused and
+// counted. A swap takes the character out on every copy at once (later hits count nothing). When
+// the owner destroys its living character, a stand-in keeps its health for the hits the server
+// ordered before the destroy, so a fatal one is a death here as it is a kill on the attacker's
+// device. A death that credits no other player of the room counts as a suicide (MatchStats).
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +56,7 @@ public:
     void Start() override;
     void Update() override;
     void OnGUI() override;
+    void OnDestroy() override;
 
     void TotalDamage(float damage);
     void DoDamage(float damage, PlayerRef player);
@@ -58,12 +68,17 @@ public:
 
     // The owner's copy: this client created the player object.
     bool isOwnersCopy() const;
+    // The most damage one hit on this character can carry: the strongest weapon plus the largest
+    // extra of its hit colliders.
+    float hitLimit() const;
 
 private:
     NetworkView* view() const;
     GameObject* leaveRagdoll();
 
     bool registered_ = false;
+    bool removed_ = false;      // swapped out of the round: no hit counts any more
+    float largestExtra_ = 0;    // of the template's hit colliders, kept once the owner drops them
     Subscription cheatAlert_;
     Subscription alterationAlert_;
 };

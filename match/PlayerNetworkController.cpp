@@ -1,12 +1,14 @@
 #include "match/PlayerNetworkController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "character/CharacterMotor.h"
 #include "match/CharacterAnimation.h"
 #include "match/HeadLook.h"
 #include "match/MatchProtocol.h"
+#include "match/PeerLimits.h"
 #include "match/PlayerDamage.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "platform/anim/Animation.h"
@@ -62,7 +64,9 @@ PlayerNetworkController::PlayerNetworkController(const PlayerNetworkController& 
       playerTeam(o.playerTeam),
       animType(o.animType) {}
 
-void PlayerNetworkController::Awake() { on(kRpcSyncWeapons, &PlayerNetworkController::SyncWeaponsRPC); }
+void PlayerNetworkController::Awake() {
+    declareRemoteCall(*this, kRpcSyncWeapons, &PlayerNetworkController::SyncWeaponsRPC, RpcSender::Owner);
+}
 
 NetworkView* PlayerNetworkController::view() const { return GetComponent<NetworkView>(); }
 
@@ -123,16 +127,41 @@ void PlayerNetworkController::OnSerializeNetworkView(NetworkStream& stream) {
         stream.SendNext(ca ? ca->animationType : std::string());
         return;
     }
-    correctPlayerPos = stream.ReceiveNext(correctPlayerPos);
-    correctPlayerRot = stream.ReceiveNext(correctPlayerRot);
-    PlayerName = stream.ReceiveNext(PlayerName);
-    lookTargetPos = stream.ReceiveNext(lookTargetPos);
-    lookTargetRot = stream.ReceiveNext(lookTargetRot);
-    playerTeam = stream.ReceiveNext(playerTeam);
-    currentAnimation = stream.ReceiveNext(currentAnimation);
-    blendedAnimation = stream.ReceiveNext(blendedAnimation);
-    currentWeaponName = stream.ReceiveNext(currentWeaponName);
-    animType = stream.ReceiveNext(animType);
+    // Every value is checked before it is taken: one that no honest owner sends (not a number,
+    // off every map, a text longer than the game writes) is refused and counted, and the copy
+    // keeps its last good value until the next good update.
+    const PeerLimits& limits = app().state<PeerLimits>();
+    auto refused = [&](const char* what, const std::string& why) {
+        if (Network* n = Network::of(app())) n->refuse(RefusalKind::BadValue, stream.sender(), what, why);
+    };
+    auto position = [&](Vector3& into, const char* what) {
+        Vector3 v = stream.ReceiveNext(into);
+        if (finite(v.x) && finite(v.y) && finite(v.z) && std::fabs(v.x) <= limits.maxCoordinate &&
+            std::fabs(v.y) <= limits.maxCoordinate && std::fabs(v.z) <= limits.maxCoordinate)
+            into = v;
+        else refused(what, "not a position on a map");
+    };
+    auto rotation = [&](Quaternion& into, const char* what) {
+        Quaternion q = stream.ReceiveNext(into);
+        const float norm = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        if (finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w) && norm > 0.5f && norm < 2.0f) into = q;
+        else refused(what, "not a rotation");
+    };
+    auto text = [&](std::string& into, const char* what, std::size_t maxCharacters) {
+        std::string t = stream.ReceiveNext(into);
+        if (characters(t) <= maxCharacters) into = std::move(t);
+        else refused(what, "a text longer than " + std::to_string(maxCharacters) + " characters");
+    };
+    position(correctPlayerPos, "stream position");
+    rotation(correctPlayerRot, "stream rotation");
+    text(PlayerName, "stream player name", limits.maxNameLength);
+    position(lookTargetPos, "stream look position");
+    rotation(lookTargetRot, "stream look rotation");
+    text(playerTeam, "stream team", limits.maxTextLength);
+    text(currentAnimation, "stream movement clip", limits.maxTextLength);
+    text(blendedAnimation, "stream upper-body clip", limits.maxTextLength);
+    text(currentWeaponName, "stream weapon", limits.maxTextLength);
+    text(animType, "stream movement class", limits.maxTextLength);
 }
 
 void PlayerNetworkController::Update() {
@@ -240,17 +269,11 @@ void PlayerNetworkController::SyncWeaponsRPC(std::string functionName, float Val
     // The name comes from another device and becomes a message to the weapon model, so only the
     // four shot replays may pass, and only from the player whose object this is.
     static constexpr const char* kReplays[] = {kSyncMachineGun, kSyncShotGun, kSyncGrenadeLauncher, kSyncKnife};
+    // (The network delivers it only from the owner: it is declared so.)
     if (std::none_of(std::begin(kReplays), std::end(kReplays), [&](const char* n) { return functionName == n; })) {
-        app().log().warning("SyncWeaponsRPC with unknown function \"" + functionName + "\" dropped");
+        if (Network* n = Network::of(app()))
+            n->refuse(RefusalKind::BadValue, n->currentSender(), kRpcSyncWeapons, "unknown function \"" + functionName.substr(0, 64) + "\"");
         return;
-    }
-    if (Network* n = Network::of(app())) {
-        const PlayerRef& sender = n->currentSender();
-        NetworkView* v = view();
-        if (sender && v && v->owner() && sender != v->owner()) {
-            app().log().warning("SyncWeaponsRPC from a player who does not own " + gameObject().name() + " dropped");
-            return;
-        }
     }
     if (GameObject* weapon = currentActiveWeapon.get()) weapon->SendMessage(functionName, Value);
 }

@@ -121,7 +121,7 @@ void RoomMultiplayerMenu::Start() {
 void RoomMultiplayerMenu::writeNewRound() {
     net::RoomClient* c = client();
     if (!c) return;
-    referenceTime = static_cast<float>(c->serverTime());
+    referenceTime = roundClock(c->serverTime());
     c->setRoomProperties({{kRoomRefTime, Value{referenceTime}}});
     c->setRoomProperties({{kRoomTeam1Score, Value{std::int32_t{0}}}});
     c->setRoomProperties({{kRoomTeam2Score, Value{std::int32_t{0}}}});
@@ -137,10 +137,17 @@ bool RoomMultiplayerMenu::tryTakeRound() {
         writeNewRound();
     } else {
         auto ref = floatProperty(room->properties, kRoomRefTime);
-        if (!ref) return false;
+        if (!ref || !validRoundClock(*ref)) return false;
         referenceTime = *ref;
     }
     roundDuration = *duration;
+    if (!offeredRoundDuration(roundDuration)) {
+        // A length the lobby never offers (0, negative, days): the lobby's default instead.
+        if (Network* n = Network::of(app()))
+            n->refuse(RefusalKind::BadValue, c->masterClient(), kRoomRoundDuration,
+                      std::to_string(roundDuration) + " seconds is no round length the lobby offers");
+        roundDuration = kDefaultRoundDuration;
+    }
     if (auto mode = stringProperty(room->properties, kRoomGameMode)) gameMode = *mode;
     roundKnown_ = true;
     return true;
@@ -192,7 +199,7 @@ void RoomMultiplayerMenu::FixedUpdate() {
     }
 
     if (roundKnown_ && c) {
-        float remaining = referenceTime - static_cast<float>(c->serverTime()) + static_cast<float>(roundDuration);
+        float remaining = roundTimeLeft(referenceTime, roundClock(c->serverTime()), roundDuration);
         if (remaining > 0) {
             currentRoundTime = remaining;
         } else {
@@ -248,7 +255,7 @@ Routine RoomMultiplayerMenu::Restart() {
                 break;
             }
             auto ref = floatProperty(c->room()->properties, kRoomRefTime);
-            if (ref && *ref != referenceTime) {
+            if (ref && validRoundClock(*ref) && *ref != referenceTime) {
                 referenceTime = *ref;
                 break;
             }

@@ -1,9 +1,12 @@
 #include "match/WeaponSync.h"
 
+#include <cmath>
+
 #include "match/MatchProtocol.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
+#include "platform/net/view/Network.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -21,6 +24,10 @@ namespace {
 constexpr double kFlashTime = 0.04;
 constexpr float kRemotePelletSpread = 3.0f;
 constexpr float kGrenadeForcePerSpeed = 50.0f;
+// Bounds of a replay's value when the model stands for no first-person weapon.
+constexpr float kMostSpread = 90.0f;  // degrees; every weapon's spread stays far below
+constexpr float kMostPellets = 32.0f;
+constexpr float kMostGrenadeSpeed = 200.0f;
 }  // namespace
 
 WeaponSync::WeaponSync(const WeaponSync& o)
@@ -77,20 +84,36 @@ void WeaponSync::setUp() {
     }
 }
 
+bool WeaponSync::accept(const char* what, float value, float most) {
+    if (std::isfinite(value) && value >= 0 && value <= most) return true;
+    if (Network* n = Network::of(app()))
+        n->refuse(RefusalKind::BadValue, n->currentSender(), what,
+                  "value " + std::to_string(value) + " is outside 0 to " + std::to_string(most));
+    return false;
+}
+
 void WeaponSync::syncMachineGun(float errorAngle) {
     ensureSetUp();
+    if (!accept(kSyncMachineGun, errorAngle, kMostSpread)) return;
     StopAllCoroutines();
     StartCoroutine(machineGunShot(errorAngle));
 }
 
 void WeaponSync::syncShotGun(float fractions) {
     ensureSetUp();
+    // A replay makes as many pellets as the weapon itself fires, never more.
+    const WeaponScript* w = firstPersonWeapon.get();
+    const float most = w ? static_cast<float>(w->ShotGun.fractions) : kMostPellets;
+    if (!accept(kSyncShotGun, fractions, most)) return;
     StopAllCoroutines();
     StartCoroutine(shotGunShot(fractions));
 }
 
 void WeaponSync::syncGrenadeLauncher(float initialSpeed) {
     ensureSetUp();
+    const WeaponScript* w = firstPersonWeapon.get();
+    const float most = w ? static_cast<float>(w->grenadeLauncher.initialSpeed) : kMostGrenadeSpeed;
+    if (!accept(kSyncGrenadeLauncher, initialSpeed, most)) return;
     grenadeLauncherShot(initialSpeed);
 }
 

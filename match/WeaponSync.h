@@ -51,6 +51,9 @@ public:
     void knifeOneHit();
 
 private:
+    // A replay's value from another device: true when it is a number from 0 to `most`; else the
+    // replay is refused and counted.
+    bool accept(const char* what, float value, float most);
     void ensureSetUp();
     void setUp();
     void spawnHarmless(const Quaternion& spread);

@@ -2,6 +2,7 @@
 
 #include "match/MatchProtocol.h"
 #include "match/MatchValues.h"
+#include "match/PeerLimits.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -17,7 +18,7 @@ void WhoKilledWho::Awake() {
     on(kMsgAddKillNotification, &WhoKilledWho::AddKillNotification);
     on(kMsgPlayerJoinedTeam, &WhoKilledWho::PlayerJoinedTeam);
     on(kMsgPlayerLeftRoom, &WhoKilledWho::PlayerLeftRoom);
-    on(kRpcNetworkAddMessage, &WhoKilledWho::networkAddMessage);
+    declareRemoteCall(*this, kRpcNetworkAddMessage, &WhoKilledWho::networkAddMessage, RpcSender::Anyone);
     on("OnJoinedRoom", &WhoKilledWho::OnJoinedRoom);
     on("OnCreatedRoom", &WhoKilledWho::OnCreatedRoom);
     on("OnLeftRoom", &WhoKilledWho::OnLeftRoom);
@@ -61,6 +62,15 @@ void WhoKilledWho::PlayerLeftRoom(std::string playerName) { announce(playerName,
 
 void WhoKilledWho::networkAddMessage(std::string killer, std::string killed, std::string middleText,
                                      std::string teamName) {
+    // Lines come from other devices: names as long as the lobby allows, texts as long as the feed
+    // writes them; anything longer is refused and counted.
+    const PeerLimits& limits = app().state<PeerLimits>();
+    if (characters(killer) > limits.maxNameLength || characters(killed) > limits.maxNameLength ||
+        characters(middleText) > limits.maxTextLength || characters(teamName) > limits.maxTextLength) {
+        if (Network* n = Network::of(app()))
+            n->refuse(RefusalKind::BadValue, n->currentSender(), kRpcNetworkAddMessage, "a name or text longer than the game writes");
+        return;
+    }
     Color killerColor = Color::white();
     Color killedColor = Color::white();
     if (rmm) {
@@ -97,8 +107,17 @@ void WhoKilledWho::OnLeftRoom() {
 
 void WhoKilledWho::OnPlayerDisconnected(PlayerRef player) {
     Network* n = Network::of(app());
-    if (!player || !n || !n->client().isMasterClient()) return;
-    gameObject().SendMessage(kMsgPlayerLeftRoom, Value{player->nickname()});
+    if (!player || !n) return;
+    net::RoomClient& c = n->client();
+    bool announces = c.isMasterClient();
+    if (!c.masterClient()) {
+        // The master itself left: the room service names the new master only after the
+        // departure, and it will be the oldest remaining player (the lowest actor number), which
+        // announces the departure in the master's stead.
+        auto players = c.playerList();
+        announces = !players.empty() && players.front() == c.localPlayer();
+    }
+    if (announces) gameObject().SendMessage(kMsgPlayerLeftRoom, Value{player->nickname()});
 }
 
 void WhoKilledWho::OnGUI() {

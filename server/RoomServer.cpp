@@ -721,6 +721,7 @@ void RoomServer::onSetProperties(Peer& p, ByteReader& r) {
         return;
     }
     PropertyTable& table = target == 0 ? p.room->props : p.props;
+    if (target == 0 && p.room->master != p.actor && refuseMasterOnly(p, props)) return;
     if (hasExpected) {
         bool match = true;
         for (auto& [k, v] : expected) {
@@ -797,6 +798,27 @@ void RoomServer::onSetProperties(Peer& p, ByteReader& r) {
     if (listed) roomChanged(*p.room);
 }
 
+bool RoomServer::refuseMasterOnly(Peer& p, const PropertyTable& props) {
+    const auto& keys = p.room->options.masterOnlyKeys;
+    for (auto& [k, v] : props) {
+        if (std::find(keys.begin(), keys.end(), k) == keys.end()) continue;
+        // Refused, not kicked: an honest client may have sent it just before it lost the master
+        // role. The writer learns the refusal and gets the keys' current values back.
+        metrics_.forbiddenWrites.fetch_add(1, std::memory_order_relaxed);
+        if (log_) log_->warning("peer " + std::to_string(p.id) + " wrote the master-only room key \"" + k + "\": Forbidden");
+        send(p.id, makePacket(encodeOpFailed(Op::SetProperties, ErrorCode::Forbidden,
+                                             "only the master client writes the room's \"" + k + "\"")));
+        PropertyTable current;
+        for (auto& [key, value] : props) {
+            auto it = p.room->props.find(key);
+            current[key] = it == p.room->props.end() ? Value{NoValue{}} : it->second;
+        }
+        send(p.id, makePacket(encodePropertiesRejected(0, current)));
+        return true;
+    }
+    return false;
+}
+
 void RoomServer::onInstantiate(Peer& p, ByteReader& r) {
     auto m = decodeInstantiate(r, codec_, resolver(), false);
     if (!m) return malformed(p, r, "instantiate");
@@ -851,7 +873,8 @@ void RoomServer::onDestroy(Peer& p, ByteReader& r) {
     addRoomState(*p.room, -static_cast<std::ptrdiff_t>(it->second.reserved));
     p.room->views.erase(it);
     if (p.objects) --p.objects;
-    broadcast(*p.room, makePacket(encodeViewId(Op::Destroyed, id)), p.id);
+    // The owner gets it too: it tells the owner that no call for the view is on its way any more.
+    broadcast(*p.room, makePacket(encodeViewId(Op::Destroyed, id)), 0);
 }
 
 void RoomServer::onRpc(Peer& p, ByteReader& r) {
@@ -870,12 +893,11 @@ void RoomServer::onRpc(Peer& p, ByteReader& r) {
     }
     Packet ev = makePacket(encodeRpcEvent(id, p.actor, method, args));
     if (static_cast<RpcTarget>(target) == RpcTarget::MasterClient) {
-        if (p.room->master == p.actor) return;  // the caller ran it itself
         if (Peer* m = peerOfActor(*p.room, p.room->master)) send(m->id, ev);
         return;
     }
-    // All: the caller has already run it locally.
-    broadcast(*p.room, ev, p.id);
+    // All includes the caller: it runs its own call when it comes back, in this order.
+    broadcast(*p.room, ev, static_cast<RpcTarget>(target) == RpcTarget::All ? 0 : p.id);
 }
 
 void RoomServer::onStream(Peer& p, const Packet& packet) {

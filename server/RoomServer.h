@@ -160,6 +160,9 @@ private:
     void onCreate(Peer& p, net::ByteReader& r);
     void onJoin(Peer& p, net::ByteReader& r);
     void onSetProperties(Peer& p, net::ByteReader& r);
+    // A room write by a client other than the master that names a master-only key: refused
+    // (counted, Forbidden); true when refused.
+    bool refuseMasterOnly(Peer& p, const net::PropertyTable& props);
     void onInstantiate(Peer& p, net::ByteReader& r);
     void onDestroy(Peer& p, net::ByteReader& r);
     void onRpc(Peer& p, net::ByteReader& r);

@@ -79,6 +79,8 @@ std::string ServerMetrics::prometheus() const {
     counter("brakmoor_bytes_out_total", "Bytes sent, counted per recipient.", bytesOut.load());
     counter("brakmoor_streams_relayed_total", "Stream updates relayed.", streamsRelayed.load());
     counter("brakmoor_stale_dropped_total", "Calls and streams to views that no longer exist.", staleDropped.load());
+    counter("brakmoor_forbidden_writes_total", "Writes of master-only room keys by other clients, refused as Forbidden.",
+            forbiddenWrites.load());
     counter("brakmoor_datagrams_in_total", "Datagrams the socket received, valid or not.", datagramsIn.load());
     counter("brakmoor_datagrams_out_total", "Datagrams the socket sent.", datagramsOut.load());
     gauge("brakmoor_queued_bytes", "Output queued for all clients and not yet acknowledged.", queuedBytes.load());

@@ -41,6 +41,7 @@ public:
     std::atomic<std::uint64_t> datagramsOut{0};  // set by the host from the transport
     std::atomic<std::uint64_t> threadCpuMicros{0};  // CPU time of the server thread, set by the host
     std::atomic<std::uint64_t> redirects{0};        // creates and joins sent to another server
+    std::atomic<std::uint64_t> forbiddenWrites{0};  // master-only room keys written by another client
     std::atomic<bool> directoryConfigured{false};
     std::atomic<bool> directoryAvailable{false};
     std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(RejectKind::Count)> rejected{};

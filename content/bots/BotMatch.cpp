@@ -14,6 +14,7 @@
 #include "content/scenes/LobbyScene.h"
 #include "match/ConnectMenu.h"
 #include "match/MatchProtocol.h"
+#include "match/MatchStats.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "match/WhoKilledWho.h"
 #include "platform/core/App.h"
@@ -49,6 +50,7 @@ struct BotMatch::Seat {
     std::unique_ptr<Bot> bot;
     bool roundEnded = false;
     int roundEnds = 0;
+    std::vector<Subscription> tallies;
     std::vector<std::pair<double, std::string>> feed;  // the lines this App showed
 };
 
@@ -142,8 +144,22 @@ bool BotMatch::start(std::string* error) {
         bo.passive = options_.passive;
         seat->bot = std::make_unique<Bot>(app, bo);
         app.LoadSceneNow(kLobbyBuildIndex);
-        players_.push_back(PlayerTally{ao.name, match::kSpectators, {}, {}});
+        players_.push_back(PlayerTally{ao.name, match::kSpectators, {}, {}, 0, {}});
         teamScores_.emplace_back();
+        // Every change of the counters, in the order the client reports them.
+        const std::size_t index = seats_.size();
+        net::RoomClient& client = seat->net->client();
+        seat->tallies.push_back(client.playerPropertiesChanged.subscribe(
+            [this, index, &client](PlayerRef who, const net::PropertyTable& changes) {
+                if (who != client.localPlayer()) return;
+                PlayerTally& t = players_[index];
+                if (auto k = intProp(changes, match::kPropKills)) t.kills.see(*k);
+                if (auto d = intProp(changes, match::kPropDeaths)) t.deaths.see(*d);
+            }));
+        seat->tallies.push_back(client.roomPropertiesChanged.subscribe([this, index](const net::PropertyTable& changes) {
+            if (auto a = intProp(changes, match::kRoomTeam1Score)) teamScores_[index].first.see(*a);
+            if (auto b = intProp(changes, match::kRoomTeam2Score)) teamScores_[index].second.see(*b);
+        }));
         seats_.push_back(std::move(seat));
     }
     return true;
@@ -186,15 +202,12 @@ void BotMatch::tally() {
         net::RoomClient& c = s.net->client();
         if (PlayerRef me = c.localPlayer(); me && c.inRoom()) {
             PlayerTally& t = players_[i];
-            if (auto k = intProp(me->properties(), match::kPropKills)) t.kills.see(*k);
-            if (auto d = intProp(me->properties(), match::kPropDeaths)) t.deaths.see(*d);
             if (auto team = valueAs<std::string>(me->property(match::kPropTeamName)); team && *team != match::kSpectators)
                 t.team = *team;
-            if (const net::CurrentRoom* room = c.room()) {
-                if (auto a = intProp(room->properties, match::kRoomTeam1Score)) teamScores_[i].first.see(*a);
-                if (auto b = intProp(room->properties, match::kRoomTeam2Score)) teamScores_[i].second.see(*b);
-            }
         }
+        players_[i].suicides = s.app->state<match::MatchStats>().suicides;
+        const PeerRefusals& refused = s.net->refusals();
+        players_[i].refusals = {refused.undeclaredCalls, refused.forbiddenSenders, refused.badValues, 0};
         GameObject* roomObject = s.app->FindWithTag(match::kTagNetwork);
         if (!roomObject) continue;
         if (auto* rmm = roomObject->GetComponent<RoomMultiplayerMenu>()) {
@@ -242,7 +255,13 @@ BotMatchReport BotMatch::report() const {
     r.map = options_.map;
     r.mode = options_.mode;
     r.roundsPlayed = roundsPlayed_;
-    for (const PlayerTally& t : players_) r.players.push_back({t.name, t.team, t.kills.total(), t.deaths.total()});
+    for (const PlayerTally& t : players_) {
+        r.players.push_back({t.name, t.team, t.kills.total(), t.deaths.total(), t.suicides});
+        r.refusals.undeclaredCalls += t.refusals.undeclaredCalls;
+        r.refusals.forbiddenSenders += t.refusals.forbiddenSenders;
+        r.refusals.badValues += t.refusals.badValues;
+    }
+    if (server_) r.refusals.forbiddenWrites = server_->metrics().forbiddenWrites.load();
     for (const auto& [one, two] : teamScores_) {
         r.team1Score = std::max(r.team1Score, one.total());
         r.team2Score = std::max(r.team2Score, two.total());
@@ -280,10 +299,15 @@ std::string BotMatchReport::toJson() const {
     j["completed"] = completed;
     j["players"] = nlohmann::json::array();
     for (const BotPlayerResult& p : players)
-        j["players"].push_back({{"name", p.name}, {"team", p.team}, {"kills", p.kills}, {"deaths", p.deaths}});
+        j["players"].push_back(
+            {{"name", p.name}, {"team", p.team}, {"kills", p.kills}, {"deaths", p.deaths}, {"suicides", p.suicides}});
     j["team_scores"] = {{"Team1Score", team1Score}, {"Team2Score", team2Score}};
     j["kill_feed"] = killFeed;
     j["errors"] = errors;
+    j["refusals"] = {{"undeclared_calls", refusals.undeclaredCalls},
+                     {"forbidden_senders", refusals.forbiddenSenders},
+                     {"bad_values", refusals.badValues},
+                     {"forbidden_writes", refusals.forbiddenWrites}};
     return j.dump(2);
 }
 

@@ -6,8 +6,10 @@
 // real time, since the round clock is the room server's clock.
 //
 // The report tallies each player's "Kills" and "Deaths" and the room's team scores across rounds
-// (each round restart resets them, so the last value before a reset is banked), keeps the kill
-// feed lines every App showed, and collects the error lines of every App's log.
+// (each round restart resets them, so the last value before a reset is banked; every change is
+// seen, as the client reports it, so a reset and a new kill in one frame lose nothing), counts
+// each player's suicides, keeps the kill feed lines every App showed, sums what the Apps and the
+// embedded server refused from peers, and collects the error lines of every App's log.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,6 +47,17 @@ struct BotPlayerResult {
     std::string team;
     int kills = 0;
     int deaths = 0;
+    int suicides = 0;  // deaths that credited no other player with a kill
+};
+
+// What the Apps and the embedded server refused from peers: calls no component declared, calls
+// from a sender the call does not allow, values outside what the game produces, and writes of
+// master-only room keys by other clients (the server's count; 0 on a given server).
+struct RefusalCounts {
+    std::uint64_t undeclaredCalls = 0;
+    std::uint64_t forbiddenSenders = 0;
+    std::uint64_t badValues = 0;
+    std::uint64_t forbiddenWrites = 0;
 };
 
 struct BotMatchReport {
@@ -56,6 +69,7 @@ struct BotMatchReport {
     int team2Score = 0;
     std::vector<std::string> killFeed;
     std::vector<std::string> errors;
+    RefusalCounts refusals;
     bool completed = false;  // the rounds ended before the time limit
 
     std::string toJson() const;
@@ -115,6 +129,8 @@ private:
         std::string name;
         std::string team;
         Banked kills, deaths;
+        int suicides = 0;
+        RefusalCounts refusals;
     };
     std::vector<PlayerTally> players_;  // one per bot seat
     // Per App: each sees the room's reset at its own moment, so each banks on its own.

@@ -1,9 +1,11 @@
 #include "content/scenes/MapScene.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "content/Content.h"
 #include "content/ProceduralAssets.h"
+#include "content/WeaponTuning.h"
 #include "content/scenes/MapDressing.h"
 #include "content/ui/Widgets.h"
 #include "profile/EventDeneme.h"
@@ -12,6 +14,7 @@
 #include "profile/unlockweapon.h"
 #include "frontend/MultiplayerChat.h"
 #include "match/MatchProtocol.h"
+#include "match/PeerLimits.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "match/WhoKilledWho.h"
 #include "character/Ladder.h"
@@ -176,6 +179,10 @@ GameObject& addButton(App& app, GameObject& canvas, const char* name, const char
 }  // namespace
 
 void buildMapScene(App& app, const MapDefinition& map) {
+    // What another player's hit may carry: the strongest weapon of this game's tuning.
+    float strongest = 0;
+    for (const WeaponTuning& w : builtInWeapons()) strongest = std::max(strongest, static_cast<float>(w.damage));
+    if (strongest > 0) app.state<match::PeerLimits>().strongestWeaponDamage = strongest;
     auto& assets = ProceduralAssets::of(app);
 
     addMapLight(app, map);

@@ -57,22 +57,40 @@ std::vector<std::uint8_t> encodeName(Op op, const std::string& name) {
     return w.take();
 }
 
+namespace {
+constexpr std::uint8_t kRoomVisible = 1, kRoomOpen = 2, kRoomHasMasterOnlyKeys = 4;
+}  // namespace
+
 void writeRoomOptions(ByteWriter& w, const RoomOptionsMsg& o) {
     w.varint(o.maxPlayers);
-    w.u8(static_cast<std::uint8_t>((o.isVisible ? 1 : 0) | (o.isOpen ? 2 : 0)));
+    const bool masterOnly = !o.masterOnlyKeys.empty();
+    w.u8(static_cast<std::uint8_t>((o.isVisible ? kRoomVisible : 0) | (o.isOpen ? kRoomOpen : 0) |
+                                   (masterOnly ? kRoomHasMasterOnlyKeys : 0)));
     w.varuint(o.propsListedInLobby.size());
     for (auto& k : o.propsListedInLobby) w.str(k);
+    // Only rooms that name master-only keys carry the list, so every other room's options keep
+    // their earlier bytes.
+    if (masterOnly) {
+        w.varuint(o.masterOnlyKeys.size());
+        for (auto& k : o.masterOnlyKeys) w.str(k);
+    }
 }
 
 void readRoomOptions(ByteReader& r, RoomOptionsMsg& o, const CodecLimits& l) {
     o.maxPlayers = static_cast<std::int32_t>(r.varintIn(0, 1 << 16));
     std::uint8_t flags = r.u8();
-    if (flags > 3) r.fail(DecodeError::BadValue);
-    o.isVisible = flags & 1;
-    o.isOpen = flags & 2;
+    if (flags > (kRoomVisible | kRoomOpen | kRoomHasMasterOnlyKeys)) r.fail(DecodeError::BadValue);
+    o.isVisible = flags & kRoomVisible;
+    o.isOpen = flags & kRoomOpen;
     std::uint64_t n = r.varuintMax(l.maxEntries);
     o.propsListedInLobby.clear();
     for (std::uint64_t i = 0; i < n && r.ok(); ++i) o.propsListedInLobby.push_back(r.str(l.maxKeyBytes));
+    o.masterOnlyKeys.clear();
+    if (flags & kRoomHasMasterOnlyKeys) {
+        std::uint64_t m = r.varuintMax(l.maxEntries);
+        if (r.ok() && m == 0) r.fail(DecodeError::BadValue);
+        for (std::uint64_t i = 0; i < m && r.ok(); ++i) o.masterOnlyKeys.push_back(r.str(l.maxKeyBytes));
+    }
 }
 
 std::vector<std::uint8_t> encodeCreateRoom(const std::string& name, const RoomOptionsMsg& o,

@@ -99,6 +99,9 @@ struct RoomOptionsMsg {
     bool isVisible = true;
     bool isOpen = true;
     std::vector<std::string> propsListedInLobby;
+    // Room keys that only the master client may write or delete (the server refuses others'
+    // writes as Forbidden).
+    std::vector<std::string> masterOnlyKeys = {};
 };
 
 struct RoomListEntry {

@@ -12,6 +12,7 @@ constexpr std::size_t kMaxHeld = 100000;        // held messages beyond this dro
 constexpr std::size_t kMaxDeparted = 4096;      // remembered Player objects of absent actors
 constexpr std::size_t kMaxStreamBaselines = 4096;
 constexpr std::size_t kTimeSamples = 8;
+constexpr std::size_t kMaxDestroying = 4096;    // own destroys waiting for the server's echo
 
 }  // namespace
 
@@ -354,7 +355,9 @@ void RoomClient::applyProps(PropertyTable& cache, const PropertyTable& changes) 
 void RoomClient::clearRoom(bool emitDestroyed) {
     std::vector<std::int32_t> ids;
     for (auto& [id, o] : objects_) ids.push_back(id);
+    ids.insert(ids.end(), destroying_.begin(), destroying_.end());
     objects_.clear();
+    destroying_.clear();
     encoders_.clear();
     decoders_.clear();
     for (auto& [actor, p] : players_) {
@@ -520,6 +523,7 @@ void RoomClient::applyMessage(const Packet& packet) {
             room_.name = m->roomName;
             room_.properties = full->roomProperties;
             room_.propsListedInLobby = m->options.propsListedInLobby;
+            room_.masterOnlyKeys = m->options.masterOnlyKeys;
             room_.maxPlayers = m->options.maxPlayers;
             room_.isVisible = m->options.isVisible;
             room_.isOpen = m->options.isOpen;
@@ -542,6 +546,12 @@ void RoomClient::applyMessage(const Packet& packet) {
                 return;
             }
             if (hop_.returning) return;  // an answer of the server being left
+            if (failed == Op::SetProperties) {
+                // A write the server refused (a master-only key written by a client that is not
+                // the master any more); the PropertiesRejected that follows restores the cache.
+                if (log_) log_->warning("room service refused a property write: " + reason);
+                return;
+            }
             hop_ = Hop{};
             if (state_ == ClientState::Joining) backToLobby();
             lastError_ = reason;
@@ -627,6 +637,11 @@ void RoomClient::applyMessage(const Packet& packet) {
             if (!r.finish()) return;
             if (target != 0 && !player(target)) return;
             PropertyTable& cache = target == 0 ? room_.properties : player(target)->properties_;
+            // A refused plain write is never echoed: it no longer holds back the server's values.
+            for (auto& [k, v] : current) {
+                auto pending = pendingWrites_.find({target, k});
+                if (pending != pendingWrites_.end() && --pending->second == 0) pendingWrites_.erase(pending);
+            }
             applyProps(cache, current);
             propertiesSetFailed.emit(target, current);
             return;
@@ -643,7 +658,9 @@ void RoomClient::applyMessage(const Packet& packet) {
         }
         case Op::Destroyed: {
             auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
-            if (!r.finish() || !objects_.erase(id)) return;
+            if (!r.finish()) return;
+            // Either another client's object, or the server's echo of an own destroy.
+            if (!objects_.erase(id) && !destroying_.erase(id)) return;
             decoders_.erase(id);
             objectDestroyed.emit(id);
             return;
@@ -704,6 +721,7 @@ bool RoomClient::createRoom(const std::string& name, const RoomOptions& options)
     o.isVisible = options.isVisible;
     o.isOpen = options.isOpen;
     o.propsListedInLobby = options.propsListedInLobby;
+    o.masterOnlyKeys = options.masterOnlyKeys;
     queue(encodeCreateRoom(name, o, options.customProperties, local_->properties_));
     pendingJoin_ = PendingJoin{Op::CreateRoom, name, o, options.customProperties};
     state_ = ClientState::Joining;
@@ -769,6 +787,12 @@ bool RoomClient::setPlayerProperties(const PlayerRef& p, const PropertyTable& pr
 
 bool RoomClient::setRoomProperties(const PropertyTable& props, const PropertyTable* expected) {
     if (state_ != ClientState::Joined) return false;
+    if (!local_->isMasterClient())
+        for (auto& [k, v] : props)
+            if (std::find(room_.masterOnlyKeys.begin(), room_.masterOnlyKeys.end(), k) != room_.masterOnlyKeys.end()) {
+                if (log_) log_->warning("only the master client writes the room's \"" + k + "\"");
+                return false;
+            }
     queue(encodeSetProperties(0, props, expected));
     if (!expected) {
         for (auto& [k, v] : props) ++pendingWrites_[{0, k}];
@@ -789,7 +813,7 @@ std::int32_t RoomClient::instantiate(const std::string& templateName, const Vect
     for (int tries = 0; tries < kViewIdStride - 1; ++tries) {
         std::int32_t n = nextViewNumber_;
         nextViewNumber_ = nextViewNumber_ >= kViewIdStride - 1 ? 1 : nextViewNumber_ + 1;
-        if (!objects_.count(base + n)) {
+        if (!objects_.count(base + n) && !destroying_.count(base + n)) {
             id = base + n;
             break;
         }
@@ -806,6 +830,9 @@ bool RoomClient::destroy(std::int32_t viewId) {
     if (state_ != ClientState::Joined || it == objects_.end() || it->second.owner != local_) return false;
     objects_.erase(it);
     encoders_.erase(viewId);
+    // Calls that the server ordered before this destroy are still on their way here; the view
+    // stays addressable until the server's echo of the destroy says that none is left.
+    if (destroying_.size() < kMaxDestroying) destroying_.insert(viewId);
     queue(encodeViewId(Op::Destroy, viewId));
     return true;
 }
@@ -822,14 +849,10 @@ bool RoomClient::isMine(std::int32_t viewId) const {
 
 bool RoomClient::rpc(std::int32_t viewId, const std::string& method, RpcTarget target, std::vector<Value> args) {
     if (state_ != ClientState::Joined || !knownView(viewId)) return false;
-    bool localOnly = target == RpcTarget::MasterClient && local_->isMasterClient();
-    if (!localOnly) queue(encodeRpc(viewId, target, method, args));
-    if (target == RpcTarget::All || localOnly) {
-        RpcEvent ev{viewId, method, std::move(args), local_};
-        queueLocal([this, ev] {
-            if (knownView(ev.viewId)) rpcReceived.emit(ev);
-        });
-    }
+    // Nothing runs here at once: a call to All (or to the master client from the master) comes
+    // back from the server in its order, so every client runs the calls to one view in the same
+    // order, and a call the server drops (its view is gone there) runs nowhere.
+    queue(encodeRpc(viewId, target, method, args));
     return true;
 }
 

@@ -13,11 +13,13 @@
 //
 // Local effects: a property write without an expected value changes the local cache at once
 // (and raises the change callback at the next service()); with an expected value the cache changes
-// only when the server accepts it (propertiesSetFailed otherwise). A remote call to All is
-// delivered to the sender locally at the next service(), the others get it through the server.
-// instantiate() and destroy() do not raise object callbacks for the caller's own call: the caller
-// builds or removes its own object. Objects removed by events (their owner left, the room was
-// left) raise objectDestroyed.
+// only when the server accepts it (propertiesSetFailed otherwise). A remote call is never run
+// locally: the server orders every call and sends a call to All (and one to the master client
+// from the master) back to its sender too, so all clients run a view's calls in one order.
+// instantiate() does not raise objectInstantiated for the caller's own call: the caller builds its
+// own object. An own destroy() keeps the view addressable (knownView) until the server echoes it,
+// then raises objectDestroyed; objects removed by events (their owner left, the room was left)
+// raise objectDestroyed too.
 //
 // Several game servers (a room directory): a create or join may be answered with a Redirect to
 // another server. The client follows it inside service(): it leaves the current server, connects
@@ -39,6 +41,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,9 +120,13 @@ public:
     bool isMine(std::int32_t viewId) const;
     // A view that remote calls may address: a live network object, or one of the room's scene
     // objects (ids below kViewIdStride, which every client of the room has).
+    // An own object that was destroyed here stays known until the server echoes the destroy, so
+    // the calls the server ordered before it still arrive.
     bool knownView(std::int32_t viewId) const {
-        return (viewId > 0 && viewId < kViewIdStride) || objects_.count(viewId) != 0;
+        return (viewId > 0 && viewId < kViewIdStride) || objects_.count(viewId) != 0 || destroying_.count(viewId) != 0;
     }
+    // An own object destroyed here whose destroy the server has not echoed yet.
+    bool isBeingDestroyed(std::int32_t viewId) const { return destroying_.count(viewId) != 0; }
 
     bool rpc(std::int32_t viewId, const std::string& method, RpcTarget target, std::vector<Value> args = {});
     // Sends the state of an own view; the latest update wins on the receivers.
@@ -242,6 +249,7 @@ private:
     std::int32_t masterActor_ = 0;
     std::uint64_t epoch_ = 0;
     std::map<std::int32_t, NetworkObject> objects_;
+    std::set<std::int32_t> destroying_;  // own destroys the server has not echoed yet
     std::map<std::int32_t, StreamEncoder> encoders_;
     std::map<std::int32_t, StreamDecoder> decoders_;
     std::int32_t nextViewNumber_ = 1;

@@ -55,6 +55,8 @@ struct RoomInfo {
 struct RoomOptions {
     PropertyTable customProperties;
     std::vector<std::string> propsListedInLobby;
+    // Keys of the room's table that only its master client may write or delete.
+    std::vector<std::string> masterOnlyKeys;
     bool isVisible = true;
     bool isOpen = true;
     std::int32_t maxPlayers = 0;
@@ -65,6 +67,7 @@ struct CurrentRoom {
     std::string name;
     PropertyTable properties;
     std::vector<std::string> propsListedInLobby;
+    std::vector<std::string> masterOnlyKeys;
     std::int32_t maxPlayers = 0;
     bool isVisible = true;
     bool isOpen = true;

@@ -174,8 +174,8 @@ TEST(RoomDisplay, TheHitMarkerIsCentredAndShownOnAHit) {
 TEST(RoomDisplay, TheResultLineIsCentred) {
     MatchWorld w;
     MatchClient& a = w.add("Alice");
-    w.enter(a, kModeTeamDeathmatch, 1);
-    ASSERT_TRUE(w.runUntil([&] { return a.rmm()->roundEnded; }, 3));
+    w.enter(a, kModeTeamDeathmatch, 5);
+    ASSERT_TRUE(w.runUntil([&] { return a.rmm()->roundEnded; }, 7));
     w.step();
     expectRect(a.app.gui().drawList().find(DrawKind::Box, "Draw... Restarting"), W / 2 - 200, H / 2 - 100, 400, 30);
 }

@@ -54,7 +54,7 @@ TEST_P(RoundResult, EndsOnEveryClientInTheSameStepWithTheResultLine) {
     MatchClient& a = w.add("Alice");
     MatchClient& b = w.add("Bob");
     MatchClient& spectator = w.add("Sam");
-    w.enter(a, rc.mode, 3);
+    w.enter(a, rc.mode, 5);
     w.enter(b, rc.mode);
     w.enter(spectator, rc.mode);
     if (std::string(rc.mode) == kModeTeamDeathmatch) {
@@ -104,7 +104,7 @@ TEST(RoundRestart, RespawnsPlayersNotSpectatorsAndStartsANewRound) {
     MatchClient& a = w.add("Alice");
     MatchClient& b = w.add("Bob");
     MatchClient& spectator = w.add("Sam");
-    w.enter(a, kModeTeamDeathmatch, 2);
+    w.enter(a, kModeTeamDeathmatch, 5);
     w.enter(b, kModeTeamDeathmatch);
     w.enter(spectator, kModeTeamDeathmatch);
     b.rmm()->TeamRedSelect();
@@ -114,7 +114,7 @@ TEST(RoundRestart, RespawnsPlayersNotSpectatorsAndStartsANewRound) {
     Ref<GameObject> firstCharacter = b.rmm()->Player;
     float firstStart = b.rmm()->referenceTime;
 
-    ASSERT_TRUE(w.runUntil([&] { return b.rmm()->roundEnded; }, 5));
+    ASSERT_TRUE(w.runUntil([&] { return b.rmm()->roundEnded; }, 8));
     ASSERT_TRUE(w.runUntil([&] { return !b.rmm()->roundEnded && !spectator.rmm()->roundEnded; }, 8));
     w.steps(5);
     EXPECT_FALSE(firstCharacter) << "the restart destroys the old character";
@@ -134,9 +134,9 @@ TEST(RoundRestart, ANewMasterWritesTheRoundWhenTheOldOneLeftWithoutIt) {
     MatchWorld w;
     MatchClient& a = w.add("Alice");
     MatchClient& b = w.add("Bob");
-    w.enter(a, kModeTeamDeathmatch, 2);
+    w.enter(a, kModeTeamDeathmatch, 5);
     w.enter(b, kModeTeamDeathmatch);
-    ASSERT_TRUE(w.runUntil([&] { return b.rmm()->roundEnded; }, 5));
+    ASSERT_TRUE(w.runUntil([&] { return b.rmm()->roundEnded; }, 8));
     float oldStart = b.rmm()->referenceTime;
     // The master's restart never writes: it stops just before and leaves once Bob is waiting.
     w.runFor(4.5);

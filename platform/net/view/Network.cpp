@@ -33,8 +33,11 @@ Network::Network(App& app, std::unique_ptr<net::RoomClient> client) : app_(app),
         [this](PlayerRef p, const net::PropertyTable&) { broadcast("OnPlayerPropertiesChanged", Value{p}); }));
     subscriptions_.push_back(c.objectInstantiated.subscribe([this](const net::NetworkObject& o) { onObjectInstantiated(o); }));
     subscriptions_.push_back(c.objectDestroyed.subscribe([this](std::int32_t id) {
+        tombstones_.erase(id);
         if (NetworkView* v = view(id)) app_.Destroy(v->gameObject());
     }));
+    subscriptions_.push_back(c.leftRoom.subscribe([this] { tombstones_.clear(); }));
+    subscriptions_.push_back(c.disconnected.subscribe([this](net::DisconnectReason) { tombstones_.clear(); }));
     subscriptions_.push_back(c.rpcReceived.subscribe([this](const net::RpcEvent& e) { onRpc(e); }));
     subscriptions_.push_back(c.streamReceived.subscribe([this](const net::StreamEvent& e) { onStream(e); }));
 }
@@ -170,14 +173,84 @@ void Network::onObjectInstantiated(const net::NetworkObject& o) {
     if (v.isActiveAndEnabled()) registerView(v);
 }
 
+const char* rpcSenderName(RpcSender s) {
+    switch (s) {
+        case RpcSender::Anyone: return "anyone";
+        case RpcSender::Owner: return "the owner";
+        case RpcSender::MasterClient: return "the master client";
+    }
+    return "?";
+}
+
+void Network::refuse(RefusalKind kind, const PlayerRef& sender, const std::string& what, const std::string& why) {
+    switch (kind) {
+        case RefusalKind::UndeclaredCall: ++refusals_.undeclaredCalls; break;
+        case RefusalKind::ForbiddenSender: ++refusals_.forbiddenSenders; break;
+        case RefusalKind::BadValue: ++refusals_.badValues; break;
+    }
+    const std::int32_t actor = sender ? sender->actorNumber() : 0;
+    // Bounded: a peer that sends endless distinct names is still counted, just no longer logged.
+    if (refusalsLogged_.size() >= 1024 || !refusalsLogged_.insert({actor, what}).second) return;
+    std::string who = sender ? "player " + std::to_string(actor) + " (" + sender->nickname() + ")" : "an unknown sender";
+    app_.log().warning("refused \"" + what + "\" from " + who + ": " + why);
+}
+
+void Network::keepTombstone(std::int32_t viewId, Tombstone stub) {
+    if (client_->isBeingDestroyed(viewId)) tombstones_[viewId] = std::move(stub);
+}
+
+bool Network::senderAllowed(RpcSender who, const NetworkView& v, const PlayerRef& sender) const {
+    if (!sender || !sender->inRoom()) return false;
+    switch (who) {
+        case RpcSender::Anyone: return true;
+        case RpcSender::Owner:
+            if (v.isSceneView()) return sender->isMasterClient();
+            return sender->actorNumber() == v.ownerActor();
+        case RpcSender::MasterClient: return sender->isMasterClient();
+    }
+    return false;
+}
+
 void Network::onRpc(const net::RpcEvent& e) {
     NetworkView* v = view(e.viewId);
     if (!v) {
-        app_.log().warning("remote call \"" + e.method + "\" for view " + std::to_string(e.viewId) + ", which does not exist here");
+        // A call for an own object destroyed here that the server ordered before the destroy.
+        if (auto t = tombstones_.find(e.viewId); t != tombstones_.end()) {
+            Tombstone stub = t->second;
+            sender_ = e.sender;
+            stub(e);
+            sender_.reset();
+        }
+        // Otherwise the view was destroyed or never existed here: the call does nothing.
+        return;
+    }
+    const auto& declarations = app_.state<RemoteCallDeclarations>();
+    GameObject& target = v->gameObject();
+    std::vector<std::pair<Component*, const MessageHandler*>> receivers;
+    std::optional<RpcSender> rule;
+    for (auto& comp : target.components()) {
+        auto declared = declarations.find(typeid(*comp), e.method);
+        if (!declared) continue;
+        rule = declared;
+        if (const MessageHandler* h = comp->handler(e.method); h && comp->isActiveAndEnabled())
+            receivers.emplace_back(comp.get(), h);
+    }
+    if (!rule) {
+        refuse(RefusalKind::UndeclaredCall, e.sender, e.method, "no component of " + target.name() + " declares this remote call");
+        return;
+    }
+    if (!senderAllowed(*rule, *v, e.sender)) {
+        refuse(RefusalKind::ForbiddenSender, e.sender, e.method,
+               std::string("only ") + rpcSenderName(*rule) + " may send it to " + target.name());
         return;
     }
     sender_ = e.sender;
-    v->gameObject().SendMessageArgs(e.method, e.args, SendMessageOptions::RequireReceiver);
+    std::string why;
+    for (auto& [comp, h] : receivers) {
+        if (!comp->isActiveAndEnabled()) continue;  // an earlier receiver switched it off
+        if (h->call(*comp, e.args, why) == CallResult::BadArguments)
+            refuse(RefusalKind::BadValue, e.sender, e.method, why);
+    }
     sender_.reset();
 }
 

@@ -3,7 +3,9 @@
 // callback arrives on the main thread between frames), turns the client's callbacks into named
 // messages to every active object of the scene, builds the objects other clients instantiate from
 // their template names, routes remote calls and state streams to the NetworkView they address,
-// and sends the state of the own views at the stream rate.
+// and sends the state of the own views at the stream rate. A remote call reaches only the
+// components that declared it, from the senders they allow (RemoteCalls.h); refusals are counted
+// in refusals() and logged once per sender and name.
 //
 // Callback messages (components answer them with on("OnJoinedRoom", &X::OnJoinedRoom) and the
 // like): OnConnectedToMaster, OnJoinedLobby, OnReceivedRoomListUpdate, OnCreatedRoom, OnJoinedRoom,
@@ -11,7 +13,9 @@
 // (code, reason), OnPlayerConnected (player), OnPlayerDisconnected (player),
 // OnMasterClientSwitched (player), OnRoomPropertiesChanged, OnPlayerPropertiesChanged (player).
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "platform/core/Signal.h"
 #include "platform/net/RoomClient.h"
 #include "platform/net/view/NetworkView.h"
+#include "platform/net/view/RemoteCalls.h"
 
 namespace bm {
 
@@ -52,6 +57,19 @@ public:
     // The sender of the remote call being delivered, null outside a delivery.
     const PlayerRef& currentSender() const { return sender_; }
 
+    // Counts a refusal of something `sender` sent and logs it once per sender and `what` (a call
+    // or value name); `why` says what was wrong.
+    void refuse(RefusalKind kind, const PlayerRef& sender, const std::string& what, const std::string& why);
+    const PeerRefusals& refusals() const { return refusals_; }
+
+    // An own object destroyed across the network may still be addressed by calls that the server
+    // ordered before its destroy. Its component can leave a stand-in here that receives them
+    // until the server confirms the destroy (or the room is left).
+    using Tombstone = std::function<void(const net::RpcEvent&)>;
+    void keepTombstone(std::int32_t viewId, Tombstone stub);
+    // True from an own network destroy of the view until the server's confirmation.
+    bool beingDestroyed(std::int32_t viewId) const { return client_->isBeingDestroyed(viewId); }
+
     void beginFrame(App&) override;
     void sceneUnloading(App&) override;
 
@@ -63,6 +81,7 @@ private:
     void broadcastArgs(const std::string& message, std::vector<Value> args);
     void onObjectInstantiated(const net::NetworkObject& o);
     void onRpc(const net::RpcEvent& e);
+    bool senderAllowed(RpcSender who, const NetworkView& v, const PlayerRef& sender) const;
     void onStream(const net::StreamEvent& e);
     void sendStreams();
 
@@ -71,6 +90,9 @@ private:
     std::unordered_map<std::int32_t, Ref<NetworkView>> views_;
     std::vector<Subscription> subscriptions_;
     PlayerRef sender_;
+    PeerRefusals refusals_;
+    std::set<std::pair<std::int32_t, std::string>> refusalsLogged_;  // (sender actor, name)
+    std::unordered_map<std::int32_t, Tombstone> tombstones_;
 };
 
 }  // namespace bm

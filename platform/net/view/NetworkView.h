@@ -79,7 +79,8 @@ public:
     const std::vector<Value>& instantiationData() const { return data_; }
 
     // Calls `method` on this object's copy on the target clients; All includes this client, which
-    // runs it at the next network step like everybody else.
+    // runs it when the server sends it back, in the server's order like everybody else. Only
+    // calls that a component of the object declared (RemoteCalls.h) are run.
     void RPC(const std::string& method, net::RpcTarget target, std::vector<Value> args = {});
     template <typename... A>
     void RPC(const std::string& method, net::RpcTarget target, A&&... args) {

@@ -58,6 +58,7 @@ TEST(WireCodec, EveryTruncationOfAMessageIsRejected) {
     m.masterActor = 1;
     m.options.maxPlayers = 12;
     m.options.propsListedInLobby = {"MapName"};
+    m.options.masterOnlyKeys = {"RefTime", "MapName"};
     m.roomProperties = props;
     m.players = {{1, "Alice", props}, {2, "Bob", {}}};
     std::vector<std::uint8_t> bytes = encodeJoinedRoom(m);
@@ -70,12 +71,38 @@ TEST(WireCodec, EveryTruncationOfAMessageIsRejected) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->players[0].properties.size(), props.size());
     EXPECT_EQ(back->roomName, m.roomName);
+    EXPECT_EQ(back->options.masterOnlyKeys, m.options.masterOnlyKeys);
 
     // A trailing byte is as wrong as a missing one.
     bytes.push_back(0);
     ByteReader longer(bytes.data() + 1, bytes.size() - 1);
     EXPECT_FALSE(decodeJoinedRoom(longer, CodecLimits{}, {}));
     EXPECT_EQ(longer.error(), DecodeError::TrailingBytes);
+}
+
+TEST(WireCodec, RoomOptionsWithoutMasterOnlyKeysKeepTheirEarlierBytes) {
+    RoomOptionsMsg o;
+    o.maxPlayers = 8;
+    o.propsListedInLobby = {"MapName"};
+    ByteWriter plain;
+    writeRoomOptions(plain, o);
+    // max players 8, flags (visible, open), one listed key
+    const std::vector<std::uint8_t> expected = {16, 3, 1, 7, 'M', 'a', 'p', 'N', 'a', 'm', 'e'};
+    EXPECT_EQ(plain.bytes(), expected);
+    o.masterOnlyKeys = {"RefTime"};
+    ByteWriter marked;
+    writeRoomOptions(marked, o);
+    EXPECT_EQ(marked.bytes()[1], 7) << "a flag says that the list follows";
+    ByteReader r(marked.bytes().data(), marked.bytes().size());
+    RoomOptionsMsg back;
+    readRoomOptions(r, back, CodecLimits{});
+    EXPECT_TRUE(r.finish());
+    EXPECT_EQ(back.masterOnlyKeys, o.masterOnlyKeys);
+    // The flag with an empty list is no form any writer makes.
+    std::vector<std::uint8_t> empty = {16, 7, 0, 0};
+    ByteReader bad(empty.data(), empty.size());
+    readRoomOptions(bad, back, CodecLimits{});
+    EXPECT_FALSE(bad.ok());
 }
 
 TEST(WireCodec, LengthsBeyondTheLimitsFailBeforeAllocating) {

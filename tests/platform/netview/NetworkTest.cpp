@@ -22,8 +22,8 @@ struct Soldier : Component, StreamObserver {
     int hellos = 0;
     Vector3 received;
     void Awake() override {
-        on("Hit", &Soldier::Hit);
-        on("Hello", &Soldier::Hello);
+        declareRemoteCall(*this, "Hit", &Soldier::Hit, RpcSender::Anyone);
+        declareRemoteCall(*this, "Hello", &Soldier::Hello, RpcSender::Owner);
     }
     void Hit(float damage, PlayerRef attacker) {
         health -= damage;
@@ -174,9 +174,10 @@ TEST_F(NetworkFixture, InstantiatedObjectsCallsAndStreams) {
     mine->transform().setPosition({7, 0, -2});
     ASSERT_TRUE(pump([&] { return copySoldier->received == Vector3(7, 0, -2); }));
 
-    // A call for a method nobody answers is logged on the receiver.
+    // A call nobody declared is refused on the receiver, counted and logged.
     myView->RPC("NoSuchMethod", net::RpcTarget::Others);
-    EXPECT_TRUE(pump([&] { return b.app.log().contains(LogLevel::Error, "NoSuchMethod has no receiver"); }));
+    EXPECT_TRUE(pump([&] { return b.net->refusals().undeclaredCalls == 1; }));
+    EXPECT_TRUE(b.app.log().contains(LogLevel::Warning, "refused \"NoSuchMethod\" from player"));
 
     // Destroying it across the network removes the copy; a copy may not be destroyed by others.
     b.net->Destroy(*copy);

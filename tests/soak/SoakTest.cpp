@@ -1,0 +1,105 @@
+// Ten seeded bot matches of `brakmoor match` (both maps, both modes, 6 bots, 2 rounds of 20 s),
+// three at a time so that a two-core machine keeps up with real time. Every report must add up:
+// kills equal deaths less suicides, each team's score equals its players' kills, every "killed"
+// line of the feed names a counted death, and no App logged an error.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MatchRun {
+    std::string map;
+    std::string mode;
+    int seed = 0;
+    int exitCode = -1;
+    std::string output;
+};
+
+MatchRun play(MatchRun run) {
+    const std::string command = std::string(BM_BRAKMOOR_EXE) + " match --bots 6 --map " + run.map + " --mode " + run.mode +
+                                " --round-duration 20 --rounds 2 --seed " + std::to_string(run.seed) +
+                                " --report json 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    run.exitCode = ::pclose(pipe);
+    return run;
+}
+
+std::string teamOfKiller(const nlohmann::json& players, const std::string& name) {
+    for (const auto& p : players)
+        if (p["name"] == name) return p["team"];
+    return {};
+}
+
+TEST(Soak, TenSeededBotMatchesAllAddUp) {
+    std::vector<MatchRun> runs;
+    const char* maps[] = {"Harbour", "Quarry"};
+    const char* modes[] = {"TDM", "DM"};
+    for (int seed = 1; seed <= 10; ++seed)
+        runs.push_back({maps[seed % 2], modes[(seed / 2) % 2], seed, -1, {}});
+
+    constexpr std::size_t kAtATime = 3;
+    std::vector<MatchRun> done;
+    for (std::size_t first = 0; first < runs.size(); first += kAtATime) {
+        std::vector<std::future<MatchRun>> wave;
+        for (std::size_t i = first; i < std::min(runs.size(), first + kAtATime); ++i)
+            wave.push_back(std::async(std::launch::async, play, runs[i]));
+        for (auto& f : wave) done.push_back(f.get());
+    }
+
+    int kills = 0, deaths = 0, suicides = 0, lines = 0;
+    for (const MatchRun& run : done) {
+        const std::string what = run.map + " " + run.mode + " seed " + std::to_string(run.seed);
+        ASSERT_EQ(run.exitCode, 0) << what;
+        nlohmann::json r = nlohmann::json::parse(run.output, nullptr, false);
+        ASSERT_FALSE(r.is_discarded()) << what << ": " << run.output;
+        EXPECT_TRUE(r["completed"].get<bool>()) << what;
+        EXPECT_GE(r["rounds_played"].get<int>(), 2) << what;
+        EXPECT_TRUE(r["errors"].empty()) << what << ": " << r["errors"].dump();
+        int k = 0, d = 0, s = 0;
+        std::map<std::string, int> teamKills, countedDeaths;
+        for (const auto& p : r["players"]) {
+            k += p["kills"].get<int>();
+            d += p["deaths"].get<int>();
+            s += p["suicides"].get<int>();
+            teamKills[p["team"]] += p["kills"].get<int>();
+            countedDeaths[p["name"]] = p["deaths"].get<int>() - p["suicides"].get<int>();
+        }
+        EXPECT_EQ(k, d - s) << what << ": kills equal deaths less suicides";
+        const int blue = run.mode == "TDM" ? teamKills["Team Blue"] : k;
+        EXPECT_EQ(r["team_scores"]["Team1Score"].get<int>(), blue) << what;
+        EXPECT_EQ(r["team_scores"]["Team2Score"].get<int>(), run.mode == "TDM" ? teamKills["Team Red"] : 0) << what;
+        std::map<std::string, int> killedLines;
+        for (const auto& line : r["kill_feed"]) {
+            const std::string text = line;
+            const auto at = text.find(" killed ");
+            if (at == std::string::npos) continue;
+            EXPECT_FALSE(teamOfKiller(r["players"], text.substr(0, at)).empty()) << what << ": " << text;
+            ++killedLines[text.substr(at + 8)];
+            ++lines;
+        }
+        for (const auto& [victim, n] : countedDeaths)
+            EXPECT_EQ(killedLines[victim], n) << what << ": the feed's kills of " << victim;
+        EXPECT_EQ(r["refusals"]["undeclared_calls"].get<int>() + r["refusals"]["forbidden_senders"].get<int>() +
+                      r["refusals"]["bad_values"].get<int>() + r["refusals"]["forbidden_writes"].get<int>(),
+                  0)
+            << what << ": honest bots send nothing that is refused";
+        kills += k;
+        deaths += d;
+        suicides += s;
+    }
+    std::cout << "soak: " << done.size() << " matches, " << kills << " kills, " << deaths << " deaths, " << suicides
+              << " suicides, " << lines << " kill lines\n";
+}
+
+}  // namespace
