@@ -157,6 +157,9 @@ TEST(BotMatch, ABotThatLeavesVanishesAndTheMasterLeavingHandsTheRoundsOver) {
                            20));
     BotMatchReport r = m.report();
     EXPECT_EQ(r.errors.size(), 0u) << describe(r);
+    // Both departures are announced, the master's too (by the player who takes over from it).
+    for (const char* line : {"Bot3 left", "Bot1 left"})
+        EXPECT_NE(std::find(r.killFeed.begin(), r.killFeed.end(), line), r.killFeed.end()) << line << ": " << describe(r);
 }
 
 TEST(BotMatch, PlaysOnAGivenServer) {
@@ -172,7 +175,16 @@ TEST(BotMatch, PlaysOnAGivenServer) {
     BotMatch m(o);
     ASSERT_TRUE(m.start(&error)) << error;
     EXPECT_EQ(m.serverAddress(), server->address());
+    // Bot2 turns hostile once it plays: it asks every client to leave the room through the room
+    // object, which no component answers from afar.
+    ASSERT_TRUE(m.runUntil([&] { return everyonePlays(m); }, 30));
+    GameObject* room = m.app(1)->FindWithTag(match::kTagNetwork);
+    ASSERT_TRUE(room && room->GetComponent<NetworkView>());
+    Network::of(*m.app(1))->client().rpc(room->GetComponent<NetworkView>()->viewID, "LeaveRoom", net::RpcTarget::All);
     BotMatchReport r = m.run();
+    EXPECT_EQ(r.refusals.undeclaredCalls, 2u) << "both clients refused it: " << r.toJson();
+    EXPECT_NE(r.toJson().find("\"undeclared_calls\": 2"), std::string::npos);
+    EXPECT_TRUE(Network::of(*m.app(0))->client().inRoom());
     EXPECT_TRUE(r.completed) << describe(r);
     ASSERT_EQ(r.players.size(), 2u);
     EXPECT_EQ(r.players[0].name, "Bot1");
