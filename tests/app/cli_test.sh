@@ -53,7 +53,8 @@ grep -q '"completed": true' <<<"$out" || fail "the match did not complete: $out"
 log="$profile/headless.txt"
 env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$tmp" "$bin" play --profile "$profile" > "$log" 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do grep -q "^round 1/1" "$log" && break; sleep 0.1; done
+# (A feed line travels through the room server first, so it may follow the first clock line.)
+for _ in $(seq 1 300); do grep -q "^round 1/1" "$log" && grep -q "^  Bot1 connected" "$log" && break; sleep 0.1; done
 kill -INT $pid; wait $pid; rc=$?
 out="$(cat "$log")"
 [ $rc -eq 130 ] || fail "interrupted headless match exit code $rc: $out"
