@@ -120,13 +120,12 @@ TEST_P(Integrity, AHitOnACopyWhoseOwnerHasAlreadyDestroyedItCountsNothing) {
     // Bob's restart removes his character; the destroy reaches the server while Alice's device
     // has not heard of it yet, and she lands a fatal hit on her copy.
     Ref<GameObject> copy = w().playerObject(b, a);
-    a.client().setMessageQueueRunning(false);
+    a.frozen = true;
     b.net->Destroy(*b.rmm()->Player);
     w().runFor(0.3);
     ASSERT_TRUE(copy) << "Alice has not heard of the destroy yet";
     shootCopy(copy.get(), 150);
-    w().runFor(0.3);
-    a.client().setMessageQueueRunning(true);
+    a.frozen = false;
     settle();
     EXPECT_EQ(intOf(a, kPropKills), 0) << "no kill for a death that never happened";
     EXPECT_EQ(intOf(b, kPropDeaths), 0);
