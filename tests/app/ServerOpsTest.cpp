@@ -4,40 +4,22 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
 
-#include "platform/net/EnetTransport.h"
-#include "platform/net/RoomClient.h"
+#include "tests/server/DirectoryHarness.h"
 
 namespace bm::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-int freeTcpPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 std::string tempPath(const std::string& name) {
     static int calls = 0;
@@ -47,18 +29,9 @@ std::string tempPath(const std::string& name) {
 // A brakmoor-server child process whose stdout and stderr go to one file.
 class Server {
 public:
-    explicit Server(const std::vector<std::string>& args) : out_(tempPath("out.txt")) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            int fd = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            std::vector<char*> argv{const_cast<char*>(BM_SERVER_BINARY)};
-            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+    explicit Server(std::vector<std::string> args) : out_(tempPath("out.txt")) {
+        args.insert(args.begin(), BM_SERVER_BINARY);
+        pid_ = spawnProcess(args, out_);
     }
     ~Server() {
         if (pid_ > 0 && !exited_) {
@@ -83,7 +56,7 @@ public:
         auto colon = text.find(':', at + marker.size());
         return colon == std::string::npos ? 0 : std::atoi(text.c_str() + colon + 1);
     }
-    bool waitForPort(std::chrono::milliseconds limit = 10s) {
+    bool waitForPort(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
             if (port() != 0) return true;
             std::this_thread::sleep_for(20ms);
@@ -111,31 +84,20 @@ private:
     int code_ = -1;
 };
 
-// Room clients over ENet, pumped in real time.
-class Clients {
+// Room clients over ENet (the directory tests' harness), with what the server told each.
+class Clients : public DirectoryHarness {
 public:
+    Clients() : DirectoryHarness("") {}
+    explicit Clients(std::string redisUrl) : DirectoryHarness(std::move(redisUrl)) {}
+
     net::RoomClient& add(const std::string& nickname, const std::string& address) {
-        auto t = net::EnetTransport::client();
-        t->setPeerTimeout(300, 1500);
-        clients_.push_back(std::make_unique<net::RoomClient>(std::move(t)));
-        auto& c = *clients_.back();
-        c.settings().serverAddress = address;
-        c.setNickname(nickname);
+        auto& c = addClient(nickname, address);
         subs_.push_back(c.disconnected.subscribe([this, &c](net::DisconnectReason r) { reasons_[&c] = r; }));
         subs_.push_back(c.createFailed.subscribe([this, &c](net::ErrorCode e, const std::string& why) {
             createFailures_[&c] = {e, why};
         }));
         return c;
     }
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-        for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-            if (done()) return true;
-            for (auto& c : clients_) c->service();
-            std::this_thread::sleep_for(1ms);
-        }
-        return done();
-    }
-    bool toLobby(net::RoomClient& c) { return c.connect("v0.0.1") && pumpUntil([&] { return c.inLobby(); }); }
     bool create(net::RoomClient& c, const std::string& room) {
         return c.createRoom(room, {}) && pumpUntil([&] { return c.inRoom() || createFailures_.count(&c); });
     }
@@ -149,7 +111,6 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<net::RoomClient>> clients_;
     std::vector<Subscription> subs_;
     std::map<const net::RoomClient*, net::DisconnectReason> reasons_;
     std::map<const net::RoomClient*, std::pair<net::ErrorCode, std::string>> createFailures_;
@@ -178,7 +139,7 @@ TEST(ServerOps, SigtermDrainsRoomsPlayOnCreatesAreRefusedAndTheServerStopsWhenTh
     auto& a = clients.add("Alice", server.address());
     auto& b = clients.add("Bob", server.address());
     auto& c = clients.add("Carol", server.address());
-    ASSERT_TRUE(clients.toLobby(a) && clients.toLobby(b) && clients.toLobby(c));
+    ASSERT_TRUE(clients.connectToLobby(a) && clients.connectToLobby(b) && clients.connectToLobby(c));
     ASSERT_TRUE(clients.create(a, "drain-room") && a.inRoom()) << a.lastError();
     ASSERT_TRUE(b.joinRoom("drain-room") && clients.pumpUntil([&] { return b.inRoom(); }));
     EXPECT_EQ(httpStatus(metrics, "/healthz"), 200);
@@ -205,7 +166,7 @@ TEST(ServerOps, SigtermDrainsRoomsPlayOnCreatesAreRefusedAndTheServerStopsWhenTh
     // Once the room empties the server stops, telling the client still in the lobby.
     a.leaveRoom();
     b.leaveRoom();
-    EXPECT_TRUE(clients.pumpUntil([&] { return server.exited(&code); }, 15s)) << server.output();
+    EXPECT_TRUE(clients.pumpUntil([&] { return server.exited(&code); }, 15.0)) << server.output();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(clients.pumpUntil([&] { return clients.reason(c).has_value(); }));
     EXPECT_EQ(clients.reason(c), net::DisconnectReason::ServerShutdown);
@@ -218,11 +179,11 @@ TEST(ServerOps, AfterTheDrainTimeoutThePlayersLeftAreToldAndTheServerStops) {
     ASSERT_TRUE(server.waitForPort()) << server.output();
     Clients clients;
     auto& a = clients.add("Alice", server.address());
-    ASSERT_TRUE(clients.toLobby(a));
+    ASSERT_TRUE(clients.connectToLobby(a));
     ASSERT_TRUE(clients.create(a, "stays") && a.inRoom());
     server.signal(SIGTERM);
     int code = -1;
-    EXPECT_TRUE(clients.pumpUntil([&] { return server.exited(&code) && clients.reason(a).has_value(); }, 15s))
+    EXPECT_TRUE(clients.pumpUntil([&] { return server.exited(&code) && clients.reason(a).has_value(); }, 15.0))
         << server.output();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(clients.reason(a), net::DisconnectReason::ServerShutdown);
@@ -239,7 +200,7 @@ TEST(ServerOps, TheConfigFileSetsOptionsFlagsWinAndSighupReloadsTheLimits) {
     Clients clients;
     auto& a = clients.add("Alice", server.address());
     auto& b = clients.add("Bob", server.address());
-    ASSERT_TRUE(clients.toLobby(a) && clients.toLobby(b));
+    ASSERT_TRUE(clients.connectToLobby(a) && clients.connectToLobby(b));
     ASSERT_TRUE(clients.create(a, "before") && a.inRoom());
     EXPECT_EQ(a.room()->maxPlayers, 2);
 
@@ -271,6 +232,34 @@ TEST(ServerOps, TheConfigFileSetsOptionsFlagsWinAndSighupReloadsTheLimits) {
     }
     EXPECT_GE(records, 3);
     std::remove(config.c_str());
+}
+
+TEST(ServerOps, ADrainingServerLeavesTheDirectorysServersForNewRoomsWhileItsRoomsPlayOn) {
+    if (RedisProcess::binary().empty()) GTEST_SKIP() << "redis-server is not installed (Debian package redis-server)";
+    std::string error;
+    auto redis = RedisProcess::start(&error);
+    ASSERT_TRUE(redis) << error;
+    Clients h(redis->url());
+    auto* draining = h.addServer();
+    auto* other = h.addServer();
+    ASSERT_TRUE(draining && other && h.waitForServers(2));
+    auto& a = h.add("Alice", draining->address());
+    ASSERT_TRUE(h.connectToLobby(a));
+    ASSERT_TRUE(h.create(a, "before") && a.inRoom());
+    ASSERT_EQ(a.serverAddress(), draining->address()) << "a tie goes to the server the client is on";
+
+    draining->drain();
+    EXPECT_TRUE(h.pumpUntil([&] { return other->directory()->servers().size() == 1; }))
+        << "the other server still offers the draining one for new rooms";
+    // A create on the draining server's lobby goes to the other server.
+    auto& b = h.add("Bob", draining->address());
+    ASSERT_TRUE(h.connectToLobby(b));
+    ASSERT_TRUE(h.create(b, "during") && b.inRoom()) << b.lastError();
+    EXPECT_EQ(b.serverAddress(), other->address());
+    // The room already there plays on.
+    ASSERT_TRUE(a.setRoomProperties({{"Round", Value{std::int32_t{2}}}}));
+    EXPECT_TRUE(h.pumpUntil([&] { return a.room() && a.room()->properties.count("Round"); }));
+    EXPECT_TRUE(a.inRoom());
 }
 
 }  // namespace
