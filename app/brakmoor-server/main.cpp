@@ -415,10 +415,15 @@ int main(int argc, char** argv) {
             res.status = alive ? 200 : 503;
             res.set_content(alive ? "ok\n" : "stopped\n", "text/plain");
         });
+        // Ready: running, not draining, and with a room directory, reaching it (a create needs it).
         http.Get("/readyz", [&](const httplib::Request&, httplib::Response& res) {
-            bool ready = server->running() && !server->draining();
-            res.status = ready ? 200 : 503;
-            res.set_content(ready ? "ready\n" : server->draining() ? "draining\n" : "stopped\n", "text/plain");
+            const auto& m = server->metrics();
+            const char* why = !server->running()                                     ? "stopped\n"
+                              : server->draining()                                   ? "draining\n"
+                              : m.directoryConfigured.load() && !m.directoryAvailable.load() ? "room directory unavailable\n"
+                                                                                     : nullptr;
+            res.status = why ? 503 : 200;
+            res.set_content(why ? why : "ready\n", "text/plain");
         });
         if (!http.bind_to_port(s.metricsBind, s.metricsPort)) {
             std::cerr << "brakmoor-server: cannot listen for metrics on " << s.metricsBind << ':' << s.metricsPort << '\n';
