@@ -25,7 +25,10 @@ ProceduralAssets& ProceduralAssets::of(App& app) {
 
 std::filesystem::path ProceduralAssets::assetDirectory() {
     if (const char* dir = std::getenv("BRAKMOOR_ASSETS"); dir && *dir) return dir;
-    return BM_ASSET_DIR;
+    // The build tree's assets while it exists, else the installed ones.
+    std::error_code ec;
+    if (std::filesystem::is_directory(BM_ASSET_DIR, ec)) return BM_ASSET_DIR;
+    return BM_INSTALLED_ASSET_DIR;
 }
 
 namespace {

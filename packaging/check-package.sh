@@ -24,7 +24,7 @@ lintian --fail-on error "$deb" || fail "lintian reports errors"
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/brakmoor usr/bin/brakmoor-server usr/bin/brakmoor-load etc/brakmoor/server.toml \
          usr/share/applications/brakmoor.desktop usr/share/icons/hicolor/scalable/apps/brakmoor.svg \
-         usr/share/man/man6/brakmoor.6.gz usr/share/man/man1/brakmoor-server.1.gz; do
+         usr/share/man/man6/brakmoor.6.gz usr/share/man/man1/brakmoor-server.1.gz usr/share/brakmoor/assets/models; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 unit="$(find "$root" -name brakmoor-server.service | head -n1)"
@@ -57,7 +57,8 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 curl -fsS "http://127.0.0.1:$metrics/healthz" > /dev/null || fail "/healthz is not healthy: $(cat "$log")"
-curl -fsS "http://127.0.0.1:$metrics/metrics" | grep -q "brakmoor" || fail "no metrics"
+body="$(curl -fsS "http://127.0.0.1:$metrics/metrics")" || fail "no metrics"
+grep -q "^brakmoor_" <<<"$body" || fail "the metrics hold no brakmoor counters"
 grep -q "listening on udp" "$log" || fail "brakmoor-server did not say where it listens: $(cat "$log")"
 kill -TERM "$pid"
 rc=0; wait "$pid" || rc=$?
