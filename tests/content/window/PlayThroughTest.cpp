@@ -523,7 +523,9 @@ TEST(PlayThrough, DesktopInputReachesOnlyWhatHasTheFocus) {
     for (const DrawEntry& e : p.drawList())
         if (e.kind == DrawKind::Box && e.text.find(" | ") != std::string::npos && e.screenRect.x == 1920 - 110) ammoAtTheEdge = true;
     EXPECT_TRUE(ammoAtTheEdge) << p.drawList().describe();
-    if (!full.empty()) EXPECT_GT(distinctColours(full, Rect(1400, 700, 500, 360)), 3) << "the bottom right of the display shows the game";
+    if (!full.empty()) {
+        EXPECT_GT(distinctColours(full, Rect(1400, 700, 500, 360)), 3) << "the bottom right of the display shows the game";
+    }
     p.press(KeyCode::P);
     p.frames(20);
     EXPECT_EQ(app.screen().width, 1280);
