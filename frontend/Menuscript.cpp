@@ -1,5 +1,7 @@
 #include "frontend/Menuscript.h"
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "platform/core/App.h"
@@ -13,6 +15,7 @@
 #include "platform/store/CheatDetector.h"
 #include "platform/store/PlainStore.h"
 #include "platform/store/SecureStore.h"
+#include "profile/Money.h"
 #include "platform/web/ShareSheet.h"
 #include "platform/web/UrlOpener.h"
 
@@ -203,8 +206,9 @@ void Menuscript::OnClaimPrizeDailyRewards(int day) {
     a.log().info(std::to_string(record.reward));
 
     SecureStore& store = a.secureStore();
-    store.SetFloat("Balance2", store.GetFloat("Balance2", 0.0f) + static_cast<float>(record.reward));
-    if (record.unit == "Key") store.SetInt("key0", 1);
+    Money::credit(store, static_cast<float>(record.reward));
+    // A key prize adds its keys to those the player holds.
+    if (record.unit == "Key") store.SetInt("key0", store.GetInt("key0") + std::max(1, record.reward));
     else if (record.unit == "RPG Legendary") store.SetInt("RPG", 1);
     else if (record.unit == "SAR21") store.SetInt("Sar21", 1);
     store.Save();
@@ -223,11 +227,11 @@ void Menuscript::OnClaimPrizeTimedRewards(int index) {
 
     SecureStore& store = a.secureStore();
     const std::string& unit = record.unit;
-    if (unit == "Key") store.SetInt("key0", 1);
+    if (unit == "Key") store.SetInt("key0", store.GetInt("key0") + std::max(1, record.reward));
     else if (unit == "AK47 | Lion") store.SetInt("AK47", 4);
     else if (unit == "MP5 | Wings") store.SetInt("MP5", 2);
     else if (unit == "M87 | Skull") store.SetInt("M87", 2);
-    else if (unit == "Money") store.SetFloat("Balance2", store.GetFloat("Balance2", 0.0f) + 0.1f);
+    else if (unit == "Money") Money::credit(store, 0.1f);
     else if (unit == "DEAGLE | Skull") store.SetInt("Deagle", 2);
     else if (unit == "BLASER | Blood") store.SetInt("Blaser", 2);
     else if (unit == "RPG | Flame") store.SetInt("RPG", 1);

@@ -17,6 +17,7 @@
 #include "platform/store/SecureStore.h"
 #include "platform/web/SpriteFactory.h"
 #include "platform/web/WebRequest.h"
+#include "profile/Money.h"
 
 namespace bm {
 
@@ -115,9 +116,7 @@ void Navigation::Start() {
 }
 
 void Navigation::showMoney() {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.2f $", static_cast<double>(app().secureStore().GetFloat(kBalanceKey)));
-    if (Text* t = balanceText.get()) t->text = text;
+    if (Text* t = balanceText.get()) t->text = Money::format(Money::balance(app().secureStore()));
 }
 
 void Navigation::showPanel(int panel) {
@@ -171,10 +170,8 @@ void Navigation::Update() {
 void Navigation::BuyKeyButton(int idKey) {
     App& a = app();
     SecureStore& store = a.secureStore();
-    const float balance = store.GetFloat(kBalanceKey);
-    const float price = keyPrice;
-    if (balance < price - 0.01f) return;
-    store.SetFloat(kBalanceKey, balance - price);
+    // Whole cents: a key costs no more than the balance holds, and the balance never goes below 0.
+    if (!Money::debit(store, keyPrice)) return;
     const std::string key = "key" + std::to_string(idKey);
     store.SetInt(key, store.GetInt(key) + 1);
     showMoney();

@@ -267,7 +267,7 @@ void CasesSort::SellThisItem() {
     const std::string record = keys::invId(iNum(a));
     if (sName != s.GetString(record)) return;
     s.SetString(record, keys::SoldItem);
-    s.SetFloat(keys::Balance2, s.GetFloat(keys::Balance2) + nprice);
+    Money::credit(s, nprice);
     setActive(sellPanel, false);
     a.LoadScene(kInventoryScene);
 }

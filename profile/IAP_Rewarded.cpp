@@ -3,6 +3,7 @@
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/store/SecureStore.h"
+#include "profile/Money.h"
 #include "profile/ProfileKeys.h"
 #include "services/ReklamTamEkran.h"
 
@@ -12,7 +13,7 @@ bool& IAP_Rewarded::checkBalance(App& app) { return app.state<Statics>().checkBa
 
 void IAP_Rewarded::payout(App& app) {
     SecureStore& s = app.secureStore();
-    s.SetFloat(keys::Balance2, s.GetFloat(keys::Balance2) + kPayout);
+    Money::credit(s, kPayout);
     checkBalance(app) = true;
 }
 

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include "platform/core/GameObject.h"
 #include "platform/gui/ui/Text.h"
 #include "platform/store/PlainStore.h"
@@ -22,6 +25,34 @@ TEST(MoneyFormat, TwoDecimalsAndTheDollarSuffix) {
     for (Case c : {Case{1.0f, "1.00 $"}, Case{0.0f, "0.00 $"}, Case{0.125f, "0.13 $"}, Case{2.5f, "2.50 $"},
                    Case{9.99f, "9.99 $"}, Case{1234.5f, "1234.50 $"}, Case{-0.001f, "0.00 $"}})
         EXPECT_EQ(Money::format(c.value), c.shown) << c.value;
+}
+
+using MoneyCents = ProfileTest;
+
+// Money changes in whole cents: no drift over many rewards, no purchase the balance does not
+// cover, and nothing that is not a finite number counts as money.
+TEST_F(MoneyCents, CreditsAndDebitsKeepWholeCents) {
+    store().SetFloat(keys::Balance2, 1.0f);
+    for (int i = 0; i < 5000; ++i) Money::credit(store(), 0.2f);
+    EXPECT_EQ(Money::toCents(store().GetFloat(keys::Balance2)), 100100);
+    EXPECT_EQ(Money::format(store().GetFloat(keys::Balance2)), "1001.00 $");
+
+    struct Case {
+        float balance;
+        float price;
+        bool paid;
+        const char* left;
+    };
+    for (Case c : {Case{0.495f, 0.5f, true, "0.00 $"}, Case{0.494f, 0.5f, false, "0.49 $"}, Case{0.5f, 0.5f, true, "0.00 $"}, Case{0.3f, 0.1f, true, "0.20 $"},
+                   Case{2.0f, -1.0f, false, "2.00 $"}, Case{2.0f, std::nanf(""), false, "2.00 $"}}) {
+        store().SetFloat(keys::Balance2, c.balance);
+        EXPECT_EQ(Money::debit(store(), c.price), c.paid) << c.balance << " for " << c.price;
+        EXPECT_EQ(Money::format(Money::balance(store())), c.left) << c.balance << " for " << c.price;
+    }
+    // An edited balance that is not a number reads as no money.
+    store().SetFloat(keys::Balance2, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(Money::balance(store()), 0.0f);
+    EXPECT_FALSE(Money::debit(store(), 0.5f));
 }
 
 using WalletTest = ProfileTest;

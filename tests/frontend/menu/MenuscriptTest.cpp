@@ -204,7 +204,7 @@ KitsOptions prizes(std::vector<RewardRecord> daily, std::vector<RewardRecord> ti
     return o;
 }
 
-TEST_F(MenuscriptTest, DailyPrizesAddTheAmountAndSetTheirKey) {
+TEST_F(MenuscriptTest, DailyPrizesAddTheAmountAndAddKeysOrSetTheirSkin) {
     struct Case {
         std::string unit;
         int amount;
@@ -221,7 +221,8 @@ TEST_F(MenuscriptTest, DailyPrizesAddTheAmountAndSetTheirKey) {
         if (c.key.empty()) {
             EXPECT_EQ(store.GetInt("key0"), 7);
         } else {
-            EXPECT_EQ(store.GetInt(c.key), 1) << c.unit;  // set to 1, not raised by one
+            // A key prize adds its keys; a skin prize wears its skin.
+            EXPECT_EQ(store.GetInt(c.key), c.key == "key0" ? 7 + c.amount : 1) << c.unit;
         }
         // The unit and then the amount are logged.
         auto lines = l.app->log().lines();
@@ -245,6 +246,14 @@ TEST_F(MenuscriptTest, TimedPrizesSetTheirSkinOrAddATenthOfMoney) {
         l.menu->OnClaimPrizeTimedRewards(c.index);
         EXPECT_EQ(l.app->secureStore().GetInt(c.key), c.value) << c.index;
         EXPECT_FALSE(l.app->secureStore().HasKey("Balance2")) << c.index;
+    }
+    {
+        // A key prize adds to the keys held: 5 keys become 6, not 1.
+        test::TempDir profile;
+        Launch l(profile.path());
+        l.app->secureStore().SetInt("key0", 5);
+        l.menu->OnClaimPrizeTimedRewards(0);
+        EXPECT_EQ(l.app->secureStore().GetInt("key0"), 6);
     }
     // "Money" adds exactly 0.1, whatever its amount.
     Launch l(dir.path(), prizes(LocalRewardTimers::defaultDailyRewards(), {{"Money", 25, {}}}));

@@ -222,12 +222,21 @@ TEST(NavigationTest, BackKeyOpensTheExitDialogOnceAndItsAnswersLeadBackOrOut) {
     EXPECT_EQ(m.app->sceneBuildIndex(), scene) << "and opens no other screen";
 }
 
-TEST(NavigationTest, KeyShopSellsAKeyWhenTheMoneyCoversThePriceWithinACent) {
+TEST(NavigationTest, KeyShopSellsAKeyOnlyWhenTheMoneyCoversThePriceInWholeCents) {
     struct Case {
         float money;
         float price;
         bool buys;
-    } cases[] = {{4.995f, 5.0f, true}, {4.98f, 5.0f, false}, {5.0f, 5.0f, true}, {0.0f, 0.0f, true}};
+        float left;
+    } cases[] = {
+        {0.495f, 0.5f, true, 0.0f}, // shown as 0.50 $, it buys: 0.00 $ left, never "-0.00 $"
+        {0.494f, 0.5f, false, 0},   // shown as 0.49 $: a cent short
+        {4.98f, 5.0f, false, 0},    //
+        {5.0f, 5.0f, true, 0.0f},   // exactly the price
+        {5.004f, 5.0f, true, 0.0f}, // what is left is whole cents
+        {7.25f, 0.75f, true, 6.5f}, //
+        {3.0f, 0.0f, false, 0},     // a key without a price is not given away
+    };
     for (const Case& c : cases) {
         MenuPanels m;
         m.secure().SetFloat("Balance2", c.money);
@@ -236,7 +245,7 @@ TEST(NavigationTest, KeyShopSellsAKeyWhenTheMoneyCoversThePriceWithinACent) {
         m.nav->BuyKeyButton(2);
         m.app->frame(kDt);
         if (c.buys) {
-            EXPECT_FLOAT_EQ(m.secure().GetFloat("Balance2"), c.money - c.price) << c.money;
+            EXPECT_FLOAT_EQ(m.secure().GetFloat("Balance2"), c.left) << c.money;
             EXPECT_EQ(m.secure().GetInt("key2"), 4) << c.money;
             EXPECT_EQ(m.app->sceneBuildIndex(), 28) << c.money;
         } else {
