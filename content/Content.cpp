@@ -8,11 +8,13 @@
 #include "content/scenes/MapScene.h"
 #include "content/templates/PlayerTemplate.h"
 #include "content/templates/ShotTemplates.h"
+#include "frontend/AudioChannels.h"
 #include "platform/core/App.h"
 
 namespace bm::content {
 
 void registerContent(App& app) {
+    AudioChannels::install(app);  // every sound of the game follows the stored channel volumes
     registerShotTemplates(app);
     registerPlayerTemplates(app);
     app.scenes().add(kMenuBuildIndex, "Menu", [](App& a) { buildMenuScene(a); });

@@ -1,5 +1,6 @@
 #include "frontend/AudioManager.h"
 
+#include "frontend/AudioChannels.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/App.h"
 #include "platform/store/PlainStore.h"
@@ -8,9 +9,17 @@ namespace bm {
 
 const std::string AudioManager::AP_Audio = "AUDIO_MANAGER";
 
+int AudioManager::mixerChannel(ChannelGroup cg) {
+    // MASTER scales everything already; a source played "on MASTER" follows only the master.
+    return cg == ChannelGroup::MASTER ? kMasterOnlyChannel : static_cast<int>(cg);
+}
+
 float AudioManager::getVolume(App& app, ChannelGroup cg) { return app.plainStore().GetFloat(keyOf(cg), 1.0f); }
 
-void AudioManager::setVolume(App& app, ChannelGroup cg, float vol) { app.plainStore().SetFloat(keyOf(cg), vol); }
+void AudioManager::setVolume(App& app, ChannelGroup cg, float vol) {
+    app.plainStore().SetFloat(keyOf(cg), vol);
+    AudioChannels::apply(app);  // heard at once; stored with the frame
+}
 
 bool AudioManager::isChannelOn(App& app, ChannelGroup cg) { return getVolume(app, cg) > 0.0f; }
 
@@ -30,17 +39,20 @@ float AudioManager::getVolumeEx(App& app, ChannelGroup cg) {
 
 void AudioManager::playAudio(AudioSource* aud, ChannelGroup cGroup) {
     if (!aud || !isChannelOn(aud->app(), cGroup)) return;
+    aud->channel = mixerChannel(cGroup);
     aud->Play();
 }
 
 void AudioManager::playOneShot(AudioSource* aud, ChannelGroup cGroup) {
     if (!aud || !aud->clip || !isChannelOn(aud->app(), cGroup)) return;
+    aud->channel = mixerChannel(cGroup);
     aud->PlayOneShot(aud->clip);
 }
 
 void AudioManager::playOneShot(AudioSource* aud, std::shared_ptr<const AudioClip> ac, ChannelGroup cGroup) {
     if (!aud || !ac || !isChannelOn(aud->app(), cGroup)) return;
     aud->volume = getVolume(aud->app(), cGroup);
+    aud->channel = mixerChannel(cGroup);
     aud->PlayOneShot(std::move(ac));
 }
 
@@ -48,6 +60,7 @@ void AudioManager::playAudio(AudioSource* aud, std::shared_ptr<const AudioClip> 
     if (!aud || !ac || !isChannelOn(aud->app(), cGroup)) return;
     aud->volume = getVolume(aud->app(), cGroup);
     aud->clip = std::move(ac);
+    aud->channel = mixerChannel(cGroup);
     aud->Play();
 }
 

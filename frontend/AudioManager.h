@@ -30,6 +30,9 @@ public:
     static void toggleAudio(App& app, ChannelGroup cg);
     // MASTER's volume for MASTER, MASTER times the channel's for the others.
     static float getVolumeEx(App& app, ChannelGroup cg);
+    // The mixer channel a source is put on when it plays on `cg` (see AudioChannels).
+    static constexpr int kMasterOnlyChannel = 7;
+    static int mixerChannel(ChannelGroup cg);
 
     // Plays the source's own clip, its volume untouched.
     static void playAudio(AudioSource* aud, ChannelGroup cGroup);

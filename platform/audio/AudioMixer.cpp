@@ -5,6 +5,11 @@
 
 namespace bm {
 
+namespace {
+int channelIndex(int channel) { return std::clamp(channel, 0, AudioMixer::kChannels - 1); }
+float unitVolume(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
+}  // namespace
+
 AudioMixer::AudioMixer(int f) : frequency_(std::max(1, f)) {}
 
 AudioMixer::Voice* AudioMixer::find(std::uint64_t id) {
@@ -73,7 +78,7 @@ std::size_t AudioMixer::voiceCount() const {
 
 void AudioMixer::setMasterVolume(float volume) {
     std::lock_guard lock(mutex_);
-    master_ = std::clamp(volume, 0.0f, 1.0f);
+    master_ = unitVolume(volume);
 }
 
 float AudioMixer::masterVolume() const {
@@ -94,6 +99,16 @@ void AudioMixer::step(Voice& v, double clipFrames) {
     else v.done = true;
 }
 
+void AudioMixer::setChannelVolume(int channel, float volume) {
+    std::lock_guard lock(mutex_);
+    channels_[channelIndex(channel)] = unitVolume(volume);
+}
+
+float AudioMixer::channelVolume(int channel) const {
+    std::lock_guard lock(mutex_);
+    return channels_[channelIndex(channel)];
+}
+
 void AudioMixer::prune() {
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.done; }), voices_.end());
 }
@@ -105,7 +120,7 @@ void AudioMixer::mix(float* out, int frames) {
         if (v.done || v.paused) continue;
         const AudioClip& c = *v.clip;
         const double rate = std::max(0.0f, v.params.pitch) * c.frequency() / frequency_;
-        const float gain = std::clamp(v.params.volume, 0.0f, 1.0f) * master_;
+        const float gain = unitVolume(v.params.volume) * channels_[channelIndex(v.params.channel)] * master_;
         float side[2];
         panGains(v.params.pan, &side[0], &side[1]);
         for (int i = 0; i < frames && !v.done; ++i) {

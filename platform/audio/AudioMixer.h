@@ -19,6 +19,7 @@ struct VoiceParams {
     float pitch = 1.0f;
     bool loop = false;
     float pan = 0.0f;  // -1 left .. 1 right (SpatialSound's equal-power law)
+    int channel = 0;  // the channel whose volume also scales the voice (0 to kChannels - 1)
 };
 
 class AudioMixer {
@@ -42,6 +43,11 @@ public:
     // A factor on every voice (the listener's volume) and a pause of everything.
     void setMasterVolume(float volume);
     float masterVolume() const;
+    // A factor on the voices of one channel (0 silences them); the engine gives channels no
+    // meaning, the game names them. A voice's gain is its volume x its channel's x the master.
+    static constexpr int kChannels = 8;
+    void setChannelVolume(int channel, float volume);
+    float channelVolume(int channel) const;
     void setPausedAll(bool paused);
 
     // Adds `frames` stereo frames of the mix to `out` (interleaved L R), advancing the voices.
@@ -68,6 +74,7 @@ private:
     std::vector<Voice> voices_;
     std::uint64_t nextId_ = 1;
     float master_ = 1.0f;
+    float channels_[kChannels] = {1, 1, 1, 1, 1, 1, 1, 1};
     bool pausedAll_ = false;
 };
 

@@ -10,7 +10,7 @@ namespace bm {
 // A copy (an instantiated template) gets the settings but none of the original's voices.
 AudioSource::AudioSource(const AudioSource& o)
     : Component(o), clip(o.clip), volume(o.volume), pitch(o.pitch), loop(o.loop), playOnAwake(o.playOnAwake), mute(o.mute),
-      spatialBlend(o.spatialBlend), minDistance(o.minDistance), maxDistance(o.maxDistance) {}
+      spatialBlend(o.spatialBlend), minDistance(o.minDistance), maxDistance(o.maxDistance), channel(o.channel) {}
 
 AudioSource::~AudioSource() {
     if (system_) system_->remove(this);
@@ -23,6 +23,7 @@ AudioSystem* AudioSource::system() {
 
 VoiceParams AudioSource::params(float volumeScale, bool looping) {
     VoiceParams p{mute ? 0.0f : volume * volumeScale, pitch, looping};
+    p.channel = channel;
     Vector3 ear, right;
     if (spatialBlend > 0 && listenerPose(app(), &ear, &right)) {
         const SpatialGain g = spatialGain(ear, right, transform().position(), minDistance, maxDistance);

@@ -33,6 +33,8 @@ public:
     float spatialBlend = 0.0f;
     float minDistance = 2.0f;
     float maxDistance = 120.0f;
+    // The mixer channel whose volume also scales this source (AudioMixer::setChannelVolume).
+    int channel = 0;
 
     void Play();
     void Stop();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/audio/AudioListener.h"
@@ -96,6 +97,49 @@ TEST(AudioMixerTest, MixSumsVoicesWithVolumesAndTheListenerVolume) {
     EXPECT_EQ(mixer.voiceCount(), 0u);
     EXPECT_NEAR(rest[2 * 85], 0.375f, 1e-5f);  // clip frame 95
     EXPECT_EQ(rest[2 * 150], 0.0f);
+}
+
+// The mixer's output for a known clip (a 440 Hz sine of amplitude 0.8): volume 0 is silence and
+// 0.5 halves every sample, for the master volume, a channel's volume and the voice's own volume.
+TEST(AudioMixerTest, VolumesScaleTheOutputOfAKnownClip) {
+    constexpr int kRate = 48000, kFrames = 960;
+    std::vector<float> sine(kFrames * 2);
+    for (int i = 0; i < kFrames * 2; ++i) sine[i] = 0.8f * std::sin(2.0f * 3.14159265f * 440.0f * i / kRate);
+    auto clip = AudioClip::Create("sine", sine, 1, kRate);
+    auto mixOnce = [&](float master, float channelVolume, float voiceVolume, int channel) {
+        AudioMixer mixer(kRate);
+        mixer.setMasterVolume(master);
+        mixer.setChannelVolume(3, channelVolume);
+        VoiceParams params{voiceVolume, 1.0f, false};
+        params.channel = channel;
+        mixer.play(clip, params);
+        std::vector<float> out(2 * kFrames, 0.0f);
+        mixer.mix(out.data(), kFrames);
+        return out;
+    };
+    const std::vector<float> full = mixOnce(1, 1, 1, 3);
+    float peak = 0;
+    for (float s : full) peak = std::max(peak, std::fabs(s));
+    ASSERT_NEAR(peak, 0.8f, 0.01f);
+    struct Case {
+        const char* what;
+        float master, channel, voice;
+        int voiceChannel;
+        float factor;
+    };
+    for (const Case& c : {Case{"master 0", 0, 1, 1, 3, 0}, Case{"master 0.5", 0.5f, 1, 1, 3, 0.5f},
+                          Case{"channel 0", 1, 0, 1, 3, 0}, Case{"channel 0.5", 1, 0.5f, 1, 3, 0.5f},
+                          Case{"voice 0.5", 1, 1, 0.5f, 3, 0.5f}, Case{"master and channel 0.5", 0.5f, 0.5f, 1, 3, 0.25f},
+                          Case{"another channel muted", 1, 0, 1, 2, 1}}) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> out = mixOnce(c.master, c.channel, c.voice, c.voiceChannel);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (c.factor == 0) ASSERT_EQ(out[i], 0.0f) << i;  // silence, exactly
+            else ASSERT_NEAR(out[i], full[i] * c.factor, 1e-6f) << i;
+        }
+    }
+    // Volumes that are not numbers are silence, not noise.
+    EXPECT_EQ(mixOnce(std::nanf(""), 1, 1, 3)[100], 0.0f);
 }
 
 TEST(AudioMixerTest, GeneratedClipsAreShortDeterministicAndInRange) {
