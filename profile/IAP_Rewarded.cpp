@@ -37,11 +37,20 @@ void IAP_Rewarded::Start() {
     checkBalance(a) = false;
     if (GameObject* p = AdPanel.get()) p->SetActive(false);
     hideEveryplay();
-    // The hub outlives this screen, so the payout holds only a weak handle to it.
-    ReklamTamEkran::state(a).rewardedPayout = [ref = Ref<IAP_Rewarded>(this)](App& app) {
-        if (IAP_Rewarded* screen = ref.get()) screen->videofinished();
-        else payout(app);
-    };
+    if (Text* t = message.get()) t->gameObject().SetActive(false);
+}
+
+void IAP_Rewarded::say(const std::string& text) {
+    Text* t = message.get();
+    if (!t) return;
+    t->text = text;
+    t->gameObject().SetActive(true);
+    StartCoroutine(hideMessage(++messages_));
+}
+
+Routine IAP_Rewarded::hideMessage(std::uint64_t shown) {
+    co_await seconds(kMessageSeconds);
+    if (Text* t = message.get(); t && shown == messages_) t->gameObject().SetActive(false);
 }
 
 void IAP_Rewarded::GetMoney() {
@@ -55,12 +64,19 @@ void IAP_Rewarded::CancelAd() {
 
 void IAP_Rewarded::ShowRewardedAd() {
     if (GameObject* p = AdPanel.get()) p->SetActive(false);
-    if (ReklamTamEkran* hub = reklamcagir3.get()) hub->RewardedReklam();
+    ReklamTamEkran* hub = reklamcagir3.get();
+    // The hub outlives this screen, so the payout holds only a weak handle to it.
+    auto paid = [ref = Ref<IAP_Rewarded>(this)](App& app) {
+        if (IAP_Rewarded* screen = ref.get()) screen->videofinished();
+        else payout(app);
+    };
+    if (!hub || !hub->RewardedReklam(std::move(paid))) say(kNoVideoText);
 }
 
 void IAP_Rewarded::videofinished() {
     payout(app());
     if (GameObject* p = AdPanel.get()) p->SetActive(false);
+    say(kWonText);
 }
 
 void IAP_Rewarded::Exitbuttonum() { app().LoadScene(kMenuScene); }

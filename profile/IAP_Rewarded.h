@@ -1,15 +1,16 @@
 #pragma once
-// The money offer of the case scenes: a panel that trades a rewarded advertisement for 0.2 money.
-// At start it installs its payout in the advertisement hub, which runs it when a rewarded
-// advertisement grants its reward in build index 28 or 29; the payout adds 0.2 to "Balance2",
-// raises the balance-refresh flag `checkBalance` for the money display and hides the offer panel
-// when this screen is still there.
+// The money offer of the case screens (case opening and inventory): a panel that trades a rewarded
+// advertisement for 0.2 money. WATCH asks the hub for the advertisement with this offer's payout,
+// which the hub runs once, on that advertisement's reward: it adds 0.2 to "Balance2", raises the
+// balance-refresh flag `checkBalance` for the money display, hides the offer panel and says what
+// was won. No advertisement ready: nothing is paid and the message says so.
 #include <functional>
 #include <string>
 
 #include "content/BuildIndex.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/gui/ui/Text.h"
 #include "platform/store/SecureValue.h"
 #include "profile/TamperWatch.h"
 #include "services/ReklamTamEkran.h"
@@ -39,6 +40,11 @@ public:
     Ref<ReklamTamEkran> reklamcagir3;
     // The game's sound player ("Info").
     std::function<void(const std::string&)> playSound;
+    // Where the outcome is told ("You won 0.20 $"), shown for kMessageSeconds; optional.
+    Ref<Text> message;
+    static constexpr double kMessageSeconds = 4.0;
+    static constexpr const char* kWonText = "You won 0.20 $";
+    static constexpr const char* kNoVideoText = "No video is ready yet: try again in a moment";
 
     void Awake() override;
     void Start() override;
@@ -56,6 +62,9 @@ public:
 
 private:
     void hideEveryplay();
+    void say(const std::string& text);
+    Routine hideMessage(std::uint64_t shown);
+    std::uint64_t messages_ = 0;
     TamperWatch watch_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// The weapon-tools screen's watch-for-reward button: it asks the hub for a rewarded
-// advertisement and pays 50 to 99 weapon tools at the press (the prize does not wait for the
-// advertisement), showing a message for 10 seconds.
+// The weapon-tools screen's watch-for-reward button: it asks the hub for a rewarded advertisement
+// whose completion pays 50 to 99 weapon tools, once, and shows what was won for 10 seconds. A press
+// with no advertisement ready pays nothing and says so.
 #include <string>
 
 #include "platform/core/Component.h"
@@ -29,10 +29,14 @@ public:
 
     void Awake() override;
     void watchAds();
+    // The payout of one completed advertisement.
+    void videoFinished();
     Routine LateCall();
+    static constexpr const char* kNoVideoText = "No video is ready yet: try again in a moment";
 
 private:
     std::string message() const;
+    void show(const std::string& line);
 };
 
 }  // namespace bm

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -92,10 +93,17 @@ void ReklamTamEkran::Reklam() {
     else LoadInterstitial();
 }
 
-void ReklamTamEkran::RewardedReklam() {
+void ReklamTamEkran::RewardedReklam() { RewardedReklam(nullptr); }
+
+bool ReklamTamEkran::RewardedReklam(std::function<void(App&)> payout) {
     AdMediation& ads = kits(app()).ads();
-    if (ads.isRewardedAdReady(RewardAdUnit)) ads.showRewardedAd(RewardAdUnit);
-    else LoadRewardedAd();
+    if (!ads.isRewardedAdReady(RewardAdUnit)) {
+        LoadRewardedAd();
+        return false;
+    }
+    state(app()).rewardedPayout = std::move(payout);
+    ads.showRewardedAd(RewardAdUnit);
+    return true;
 }
 
 double ReklamTamEkran::adInterval(App& app) {
@@ -164,23 +172,20 @@ void ReklamTamEkran::OnRewardedAdLoadFailedEvent(const std::string&, const AdErr
 void ReklamTamEkran::OnRewardedAdDisplayedEvent(const std::string&, const AdInfo&) {}
 void ReklamTamEkran::OnRewardedAdClickedEvent(const std::string&, const AdInfo&) {}
 void ReklamTamEkran::OnRewardedAdRevenuePaidEvent(const std::string&, const AdInfo& info) { revenueReport(info); }
-void ReklamTamEkran::OnRewardedAdHiddenEvent(const std::string&, const AdInfo&) { LoadRewardedAd(); }
+void ReklamTamEkran::OnRewardedAdHiddenEvent(const std::string&, const AdInfo&) {
+    state(app()).rewardedPayout = nullptr;  // closed before its reward: nothing is owed
+    LoadRewardedAd();
+}
 void ReklamTamEkran::OnRewardedAdFailedToDisplayEvent(const std::string&, const AdError&, const AdInfo&) {
+    state(app()).rewardedPayout = nullptr;
     LoadRewardedAd();
 }
 
 void ReklamTamEkran::OnRewardedAdReceivedRewardEvent(const std::string&, const AdReward&, const AdInfo&) {
     App& a = app();
     HubState& s = state(a);
-    int scene = a.sceneBuildIndex();
-    if (scene == kCaseOpeningScene || scene == kInventoryScene) {
-        if (s.rewardedPayout) {
-            s.rewardedPayout(a);
-        } else {
-            SecureStore& store = a.secureStore();
-            store.SetFloat("Balance2", store.GetFloat("Balance2", 0.0f) + 0.2f);
-        }
-    }
+    // Paid once: the payout of the screen that asked for this advertisement, on its own reward.
+    if (auto payout = std::exchange(s.rewardedPayout, nullptr)) payout(a);
     s.timedrewardsreklam = false;
 }
 

@@ -36,9 +36,10 @@ public:
     struct HubState {
         bool timedrewardsreklam = false;  // a rewarded advertisement is loaded and has not granted its reward
         Ref<GameObject> instance;         // the surviving hub's object
-        // The rewarded-advertisement money payout of the case scenes (IAP_Rewarded.videofinished),
-        // run when a reward is granted in build index 28 or 29. Without one installed, the hub adds
-        // the payout's 0.2 to "Balance2" itself.
+        // What the rewarded advertisement on show pays when it grants its reward: set by the
+        // screen that asked for it (RewardedReklam with a payout), run once on that
+        // advertisement's reward event, and dropped when it closes or fails to show unrewarded.
+        // A rewarded advertisement asked for without a payout pays nothing.
         std::function<void(App&)> rewardedPayout;
         // When the last advertisement the player did not ask for was shown (real seconds of the
         // App); the cap counts from the start of the game, so none opens its first minutes.
@@ -78,6 +79,9 @@ public:
     void UnaskedReklam();
     // Whether the cap lets an unasked advertisement open now; a true answer counts as one shown.
     bool takeUnaskedSlot(double matchSeconds = kAdMatchMinimum);
+    // Shows the rewarded advertisement that pays `payout` on its completion; false (and a load
+    // requested, nothing paid) when none is ready.
+    bool RewardedReklam(std::function<void(App&)> payout);
     void LoadInterstitial();
     void LoadRewardedAd();
 

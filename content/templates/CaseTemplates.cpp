@@ -159,8 +159,12 @@ IAP_Rewarded& addMoneyOffer(App& app, GameObject& host, GameObject& overlayParen
     Button& watch = caseButton(app, "WatchAd", panel, {-200, -180}, {360, 110}, "WATCH", Theme::good(), 42);
     Button& cancel = caseButton(app, "CancelAd", panel, {200, -180}, {360, 110}, "NO THANKS", Theme::neutral(), 38);
 
+    // What the offer paid, or why it did not, over the screen it was offered on.
+    Text& said = ui::text(app, "AdOfferMessage", &overlayParent, {0, -380}, {1300, 80}, "",
+                          {44, Theme::gold(), TextAnchor::MiddleCenter, FontStyle::Bold});
     IAP_Rewarded& offer = host.AddComponent<IAP_Rewarded>();
     offer.AdPanel = &layer;
+    offer.message = &said;
     offer.playSound = playSound;
     ui::bind(offerButton, offer, [](IAP_Rewarded& o) { o.GetMoney(); });
     ui::bind(watch, offer, [](IAP_Rewarded& o) { o.ShowRewardedAd(); });

@@ -13,6 +13,8 @@
 #include "platform/gui/ui/Button.h"
 #include "platform/gui/ui/Text.h"
 #include "platform/input/Input.h"
+#include "platform/kits/AdOverlay.h"
+#include "platform/kits/Kits.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -23,9 +25,12 @@
 #include "profile/Manager.h"
 #include "profile/PendingBonuses.h"
 #include "profile/ProfileKeys.h"
+#include "profile/Watch.h"
 #include "profile/unlockweapon.h"
+#include "services/ReklamTamEkran.h"
 #include "tests/content/ContentTestApp.h"
 #include "tests/fixtures/TestApp.h"
+#include "tests/platform/kits/KitsTestSupport.h"
 #include "weapons/WeaponItem.h"
 
 namespace bm::content {
@@ -183,17 +188,67 @@ TEST_F(Workshop, TheRifleModelTurnsInFrontOfALitCamera) {
     EXPECT_GT(Quaternion::Angle(before, model->transform().rotation()), 5.0f);
 }
 
-TEST_F(Workshop, WatchingAnAdPaysFiftyToNinetyNineToolsAndShowsTheMessageForTenSeconds) {
+// The watch-for-tools button pays only for an advertisement watched to its end, once per
+// advertisement: presses without one ready, or while one is on show, pay nothing.
+TEST_F(Workshop, WatchingAnAdPaysFiftyToNinetyNineToolsOnlyWhenTheAdCompletes) {
     store().SetInt(keys::Currentweapontools, 10);
-    open();
+    open();  // no advertisement hub at all
     ASSERT_TRUE(click("WatchAds"));
-    const int paid = store().GetInt(keys::Currentweapontools) - 10;
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools), 10);
+    EXPECT_TRUE(drewText(Watch::kNoVideoText));
+}
+
+struct WorkshopWithAds : ::testing::Test {
+    test::TempDir dir;
+    App app{test::testOptions(dir.path())};
+    test::ManualClock clock;
+
+    void SetUp() override {
+        installPhysics(app);
+        KitsOptions k = test::quietKits(clock);
+        k.ads.rewarded = {0.5, 1, 0};
+        k.ads.interstitial = {1e9, 1, 0};
+        k.ads.rewardedDuration = 2;
+        installKits(app, k);
+        registerContent(app);
+        app.createObject("Hub").AddComponent<ReklamTamEkran>();  // survives into the workshop
+        app.frames(2, kDt);
+        app.secureStore().SetInt(keys::Currentweapontools, 10);
+        app.LoadSceneNow(kWorkshopBuildIndex);
+        app.frames(60, kDt);  // the first rewarded advertisement loads
+    }
+    bool press(const std::string& name) {
+        for (const DrawEntry& e : app.gui().drawList())
+            if (e.kind == DrawKind::Button && (e.controlName == name || e.text == name)) {
+                app.input().click(e.screenRect.center());
+                app.frames(2, kDt);
+                return true;
+            }
+        return false;
+    }
+    int tools() { return app.secureStore().GetInt(keys::Currentweapontools); }
+};
+
+TEST_F(WorkshopWithAds, ToolsArePaidOnTheAdsCompletionOncePerAd) {
+    ASSERT_TRUE(press("WatchAds"));
+    EXPECT_EQ(tools(), 10) << "nothing before the advertisement has been watched";
+    // Pressing on during the advertisement (58 presses in 2 s paid 4,335 tools before).
+    for (int i = 0; i < 58; ++i) press("WatchAds");
+    EXPECT_EQ(tools(), 10);
+    app.frames(static_cast<int>(2.5f / kDt), kDt);
+    ASSERT_TRUE(press(AdOverlay::kCloseButton));
+    app.frames(3, kDt);
+    const int paid = tools() - 10;
     EXPECT_GE(paid, 50);
     EXPECT_LE(paid, 99);
-    EXPECT_EQ(shownTools(), 10 + paid);
-    EXPECT_TRUE(drewText("You have gained " + std::to_string(paid) + " weapon tools!"));
-    app.frames(static_cast<int>(10.5f / kDt), kDt);
-    EXPECT_FALSE(drewText("You have gained " + std::to_string(paid) + " weapon tools!"));
+    EXPECT_TRUE(app.gui().drawList().find(DrawKind::Label, "You have gained " + std::to_string(paid) + " weapon tools!"));
+    // An advertisement closed before its end pays nothing.
+    app.frames(60, kDt);
+    ASSERT_TRUE(press("WatchAds"));
+    app.frames(10, kDt);
+    ASSERT_TRUE(press(AdOverlay::kCloseButton));
+    app.frames(120, kDt);
+    EXPECT_EQ(tools(), 10 + paid);
 }
 
 TEST_F(Workshop, EveryDrawnControlLiesInsideTheScreenAtBothSizes) {

@@ -22,13 +22,15 @@ struct RewardsTest : ProfileTest {
     }
 };
 
-TEST_F(RewardsTest, IapRewardedInstallsItsPayoutWhichAdds02AndRaisesTheRefreshFlag) {
+TEST_F(RewardsTest, IapRewardedPaysOnlyForACompletedVideoAndSaysWhatWasWon) {
     store().SetFloat(keys::Balance2, 1.5f);
     GameObject& everyplay = app->createObject(IAP_Rewarded::kEveryplayName);
     GameObject& screen = app->createObject("Offer");
     GameObject& panel = app->createObject("AdPanel", &screen);
+    Text& said = app->createObject("Said", &screen).AddComponent<Text>();
     auto& iap = screen.AddComponent<IAP_Rewarded>();
     iap.AdPanel = &panel;
+    iap.message = &said;
     std::vector<std::string> sounds;
     iap.playSound = [&](const std::string& s) { sounds.push_back(s); };
     IAP_Rewarded::checkBalance(*app) = true;
@@ -39,16 +41,24 @@ TEST_F(RewardsTest, IapRewardedInstallsItsPayoutWhichAdds02AndRaisesTheRefreshFl
     iap.GetMoney();
     EXPECT_TRUE(panel.activeSelf());
     EXPECT_EQ(sounds, std::vector<std::string>{"Info"});
-    auto& payout = ReklamTamEkran::state(*app).rewardedPayout;
-    ASSERT_TRUE(payout);
-    payout(*app);
+    // No advertisement (no hub here): nothing is paid, and the player is told.
+    iap.ShowRewardedAd();
+    EXPECT_FLOAT_EQ(store().GetFloat(keys::Balance2), 1.5f);
+    EXPECT_EQ(said.text, IAP_Rewarded::kNoVideoText);
+    EXPECT_TRUE(said.gameObject().activeSelf());
+    // The completion of an advertisement: 0.2, the refresh flag and the message naming the prize.
+    iap.GetMoney();
+    iap.videofinished();
     EXPECT_FLOAT_EQ(store().GetFloat(keys::Balance2), 1.7f);
     EXPECT_TRUE(IAP_Rewarded::checkBalance(*app));
     EXPECT_FALSE(panel.activeSelf());
-    // After the screen is gone the hub's payout still pays, without a panel.
+    EXPECT_EQ(said.text, IAP_Rewarded::kWonText);
+    app->frames(static_cast<int>((IAP_Rewarded::kMessageSeconds + 0.5) / kProfileDt), kProfileDt);
+    EXPECT_FALSE(said.gameObject().activeSelf());
+    // After the screen is gone a completed advertisement still pays, without a panel.
     app->Destroy(screen);
     app->frame(kProfileDt);
-    payout(*app);
+    IAP_Rewarded::payout(*app);
     EXPECT_NEAR(store().GetFloat(keys::Balance2), 1.9f, 1e-6);
 }
 

@@ -109,26 +109,23 @@ TEST_F(WalletTest, ChangeMoneyShowsAndStoresAndCanBuyComparesWithThePrice) {
     EXPECT_EQ(m->weapontools, 75);
 }
 
-TEST_F(WalletTest, WatchAdsPays50To99StoresAtOnceAndHidesTheMessageAfter10Seconds) {
-    std::vector<int> prizes;
-    for (int run = 0; run < 12; ++run) {
-        fresh();
-        store().SetInt(keys::Currentweapontools, 10);
-        load(kToolsScene);
-        Watch* w = app->FindObjectOfType<Watch>();
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(clickNamedButton(*app, "WatchAds"));
-        int paid = store().GetInt(keys::Currentweapontools) - 10;
-        EXPECT_GE(paid, 50);
-        EXPECT_LE(paid, 99);
-        EXPECT_EQ(paid, w->extra);
-        EXPECT_TRUE(drewLabel(*app, "You have gained " + std::to_string(paid) + " weapon tools!"));
-        prizes.push_back(paid);
-        app->frames(9 * 60, kProfileDt);
-        EXPECT_TRUE(drewLabel(*app, "You have gained " + std::to_string(paid) + " weapon tools!"));
-        app->frames(61, kProfileDt);
-        EXPECT_FALSE(drewLabel(*app, "You have gained " + std::to_string(paid) + " weapon tools!")) << "hidden after 10 s";
-    }
+TEST_F(WalletTest, WatchAdsPaysNothingWithoutAnAdvertisementAndSaysSo) {
+    store().SetInt(keys::Currentweapontools, 10);
+    load(kToolsScene);
+    ASSERT_TRUE(clickNamedButton(*app, "WatchAds"));
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools), 10);
+    EXPECT_TRUE(drewLabel(*app, Watch::kNoVideoText));
+    app->frames(10 * 60 + 1, kProfileDt);
+    EXPECT_FALSE(drewLabel(*app, Watch::kNoVideoText)) << "hidden after 10 s";
+    // The payout of a completed advertisement: 50 to 99, shown and stored at once.
+    Watch* w = app->FindObjectOfType<Watch>();
+    ASSERT_NE(w, nullptr);
+    w->videoFinished();
+    app->frame(kProfileDt);
+    const int paid = store().GetInt(keys::Currentweapontools) - 10;
+    EXPECT_GE(paid, 50);
+    EXPECT_LE(paid, 99);
+    EXPECT_TRUE(drewLabel(*app, "You have gained " + std::to_string(paid) + " weapon tools!"));
 }
 
 TEST_F(WalletTest, MiscStageKeysAndChildren) {

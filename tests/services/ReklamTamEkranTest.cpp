@@ -134,19 +134,20 @@ TEST_F(HubFixture, ReklamShowsOnlyAReadyInterstitialAndOtherwiseRequestsALoad) {
     EXPECT_NE(std::find(requests.begin(), requests.end(), *hiddenAt), requests.end()) << "the hidden handler loads the next one";
 }
 
-TEST_F(HubFixture, RewardPaysMoneyOnlyInTheCaseScenesAndClearsTheFlag) {
+// A rewarded advertisement pays what the screen that asked for it offered, once, on its own reward,
+// in whatever scene; asked for without a payout (leaving a room) it pays nothing.
+TEST_F(HubFixture, ARewardPaysThePayoutItWasAskedWithOnceInEveryScene) {
     struct Case {
         int scene;
-        float paid;
+        bool withPayout;
     };
-    for (Case c : {Case{0, 0.0f}, Case{28, 0.2f}, Case{29, 0.2f}}) {
+    for (Case c : {Case{0, true}, Case{28, true}, Case{29, true}, Case{28, false}}) {
         options = test::quietKits(clock);
         options.ads.rewarded = {0.5, 1, 0};
         options.ads.interstitial = {1e9, 1, 0};
         options.ads.rewardedDuration = 3;
         fresh();
         start();
-        app->secureStore().SetFloat("Balance2", 1.5f);
         if (c.scene != 0) {
             app->LoadScene(c.scene);
             app->frame(kDt);
@@ -155,11 +156,14 @@ TEST_F(HubFixture, RewardPaysMoneyOnlyInTheCaseScenesAndClearsTheFlag) {
         ASSERT_EQ(app->FindObjectOfType<ReklamTamEkran>(), hub) << "the hub survives the load";
         run(1);
         ASSERT_TRUE(ReklamTamEkran::state(*app).timedrewardsreklam) << c.scene;
-        hub->RewardedReklam();
+        int payouts = 0;
+        if (c.withPayout) ASSERT_TRUE(hub->RewardedReklam([&](App&) { ++payouts; }));
+        else hub->RewardedReklam();
         run(3.25);
         ASSERT_TRUE(test::clickButton(*app, AdOverlay::kCloseButton, kDt)) << c.scene;
         run(1);
-        EXPECT_FLOAT_EQ(app->secureStore().GetFloat("Balance2"), 1.5f + c.paid) << "scene " << c.scene;
+        EXPECT_EQ(payouts, c.withPayout ? 1 : 0) << "scene " << c.scene;
+        EXPECT_FLOAT_EQ(app->secureStore().GetFloat("Balance2"), 0.0f) << "the hub pays nothing of its own";
         // The next rewarded advertisement has loaded again by now, which sets the flag anew.
         EXPECT_TRUE(k->ads().isRewardedAdReady(hub->RewardAdUnit));
     }
@@ -190,19 +194,20 @@ TEST_F(HubFixture, RewardClearsTheFlagAndAnEarlyCloseKeepsIt) {
     ASSERT_TRUE(test::clickButton(*app, AdOverlay::kCloseButton, kDt));
 }
 
-TEST_F(HubFixture, RewardUsesTheInstalledPayout) {
+TEST_F(HubFixture, AnAdvertisementClosedEarlyOrNotReadyPaysNothing) {
     options.ads.rewarded = {0.5, 1, 0};
     options.ads.interstitial = {1e9, 1, 0};
-    options.ads.rewardedDuration = 1;
+    options.ads.rewardedDuration = 3;
     start();
     int payouts = 0;
-    ReklamTamEkran::state(*app).rewardedPayout = [&](App&) { ++payouts; };
-    app->LoadScene(28);
+    EXPECT_FALSE(hub->RewardedReklam([&](App&) { ++payouts; })) << "none loaded yet";
     run(1);
-    hub->RewardedReklam();
-    run(1.5);
-    EXPECT_EQ(payouts, 1);
-    EXPECT_FLOAT_EQ(app->secureStore().GetFloat("Balance2"), 0.0f);
+    ASSERT_TRUE(hub->RewardedReklam([&](App&) { ++payouts; }));
+    run(1);
+    ASSERT_TRUE(test::clickButton(*app, AdOverlay::kCloseButton, kDt));
+    run(4);
+    EXPECT_EQ(payouts, 0);
+    EXPECT_FALSE(ReklamTamEkran::state(*app).rewardedPayout) << "the closed advertisement's payout is dropped";
 }
 
 TEST_F(HubFixture, ASecondHubInALaterSceneRemovesItselfBeforeItsStart) {
