@@ -284,24 +284,37 @@ Routine Navigation::profileLookup(std::string steamId) {
     WebRequest request = WebRequest::Get(a, requestUrl(settings.steamApiBaseUrl, apiKey, steamId));
     co_await request;
 
+    // Only an answer that says there is no such player (or an ID that cannot be one) unlinks the
+    // Steam ID; a network failure, a server error or a broken answer keeps it for the next lookup.
     std::string problem;
+    bool noSuchPlayer = false;
     nlohmann::json document;
     if (!request.error().empty()) {
         problem = withoutSecret(request.error(), apiKey);
     } else if (steamId.size() != kSteamIdLength) {
         problem = "the Steam ID is not " + std::to_string(kSteamIdLength) + " characters long";
+        noSuchPlayer = true;
     } else {
         document = nlohmann::json::parse(request.text(), nullptr, false);
         const nlohmann::json* players = nullptr;
         if (document.is_object() && document.contains("response") && document["response"].is_object() &&
             document["response"].contains("players"))
             players = &document["response"]["players"];
-        if (!players || !players->is_array() || players->empty() || !(*players)[0].is_object())
+        if (!players || !players->is_array()) {
+            problem = "the answer cannot be read";
+        } else if (players->empty() || !(*players)[0].is_object()) {
             problem = "the answer holds no player";
+            noSuchPlayer = true;
+        }
     }
     if (!problem.empty()) {
         a.log().warning("Navigation: profile lookup failed: " + problem);
-        LogOut();
+        if (noSuchPlayer) {
+            LogOut();
+        } else {
+            if (GameObject* g = profileStartsPanel.get()) g->SetActive(false);
+            sound("Info");
+        }
         co_return;
     }
 

@@ -329,25 +329,32 @@ TEST(NavigationTest, AShortIdIsSentAndThenLogsOut) {
     EXPECT_EQ(m.sounds, std::vector<std::string>{"Info"});
 }
 
-TEST(NavigationTest, MalformedOrEmptyAnswersLogOut) {
+// Only an answer that says the player does not exist unlinks the Steam ID; a broken answer or an
+// unreachable service keeps it.
+TEST(NavigationTest, AnEmptyAnswerLogsOutButAFailedLookupKeepsTheLink) {
     SteamStandIn steam;
-    for (std::string body : {std::string(""), std::string("not json"), std::string(R"({"response":{}})"),
-                             std::string(R"({"response":{"players":[]}})"), std::string(R"({"response":{"players":{}}})"),
-                             std::string(R"({"response":{"players":[7]}})"), std::string(R"([1,2])")}) {
-        steam.answer(body);
+    struct Case {
+        std::string body;
+        bool unlinks;
+    };
+    for (const Case& c : {Case{R"({"response":{"players":[]}})", true}, Case{R"({"response":{"players":[7]}})", true},
+                          Case{"", false}, Case{"not json", false}, Case{R"({"response":{}})", false},
+                          Case{R"({"response":{"players":{}}})", false}, Case{R"([1,2])", false}}) {
+        steam.answer(c.body);
         MenuPanels m(steam.base());
         m.secure().SetString("SteamID", kSteamId);
         m.nav->ProfilePanel();
-        ASSERT_TRUE(test::framesUntil(*m.app, [&] { return m.panels["enterSteam"]->activeSelf(); })) << body;
-        EXPECT_FALSE(m.secure().HasKey("SteamID")) << body;
-        EXPECT_FALSE(m.panels["profileStarts"]->activeSelf()) << body;
+        ASSERT_TRUE(test::framesUntil(*m.app, [&] { return m.app->log().contains("profile lookup failed"); })) << c.body;
+        EXPECT_EQ(m.secure().HasKey("SteamID"), !c.unlinks) << c.body;
+        EXPECT_EQ(m.panels["enterSteam"]->activeSelf(), c.unlinks) << c.body;
+        EXPECT_FALSE(m.panels["profileStarts"]->activeSelf()) << c.body;
     }
-    // An unreachable service is handled the same way.
+    // Offline: the link stays.
     MenuPanels down("http://127.0.0.1:1");
     down.secure().SetString("SteamID", kSteamId);
     down.nav->ProfilePanel();
-    ASSERT_TRUE(test::framesUntil(*down.app, [&] { return down.panels["enterSteam"]->activeSelf(); }));
-    EXPECT_FALSE(down.secure().HasKey("SteamID"));
+    ASSERT_TRUE(test::framesUntil(*down.app, [&] { return down.app->log().contains("profile lookup failed"); }));
+    EXPECT_EQ(down.secure().GetString("SteamID"), kSteamId);
 }
 
 TEST(NavigationTest, AvatarIsFetchedOnlyFromWebAddresses) {
