@@ -235,7 +235,12 @@ void buildWorkshopScene(App& app) {
         weapon.AddComponent<CheckWeaponBuyed>().buyed = bought;
 
         Button& pick = listButton(app, list, w, {0, 110 - 150.0f * static_cast<float>(i)}, bought);
-        bind(pick, cs, [n = w.name](CanvasScript& c) { c.OnClickedButton(n); });
+        // Choosing a rifle leaves the one shown before: its purchase state is cleared (the weapon
+        // view's back), so the next rifle is checked on its own and any number can be bought.
+        bind(pick, cs, [n = w.name, view = Ref<BuyWeaponNew>(&shop)](CanvasScript& c) {
+            if (BuyWeaponNew* b = view.get()) b->back();
+            c.OnClickedButton(n);
+        });
         cs.buttons.push_back(pick);
 
         Text& about = text(app, w.name + " Caption", &details, {0, 150}, {420, 100}, describe(w.name), {26, Theme::textDim()});

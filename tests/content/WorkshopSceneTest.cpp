@@ -155,6 +155,28 @@ TEST_F(Workshop, BuyingARifleTakesItsPriceAndMarksItBoughtOnlyWhenTheToolsCoverI
     }
 }
 
+TEST_F(Workshop, AnyNumberOfRiflesCanBeBoughtInOneVisit) {
+    store().SetInt(keys::Currentweapontools, 10000);
+    open();
+    ASSERT_TRUE(click("PickMK16"));
+    ASSERT_TRUE(click("BuyMK16"));
+    ASSERT_TRUE(click("PickSR25"));
+    const DrawEntry* buy = buttonNamed("BuySR25");
+    ASSERT_TRUE(buy);
+    EXPECT_TRUE(buy->enabled) << "the second rifle is not taken for bought";
+    ASSERT_TRUE(click("BuySR25"));
+    ASSERT_TRUE(click("PickAWP"));
+    ASSERT_TRUE(click("BuyAWP"));
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools), 0);
+    for (const char* w : {"MK16", "SR25", "AWP"}) EXPECT_EQ(store().GetString(keys::weapon(w)), "buyed") << w;
+    EXPECT_TRUE(store().HasKey(keys::MK16Unlock) && store().HasKey(keys::SR25Unlock) && store().HasKey(keys::AWPUnlock));
+    // Going back to a bought rifle shows it bought, and charges nothing.
+    ASSERT_TRUE(click("PickMK16"));
+    ASSERT_TRUE(click("BuyMK16"));
+    EXPECT_EQ(store().GetInt(keys::Currentweapontools), 0);
+    EXPECT_FALSE(buttonNamed("BuyMK16")->enabled);
+}
+
 TEST_F(Workshop, SwitchingRiflesShowsOnlyTheChosenOneAndItsPrice) {
     open();
     const std::pair<const char*, const char*> picks[] = {{"MK16", "2000"}, {"SR25", "3000"}, {"AWP", "5000"}};
