@@ -1,5 +1,8 @@
 #include "content/Game.h"
 
+#include "platform/kits/Kits.h"
+#include "platform/kits/LocalRewardTimers.h"
+
 #include "content/Content.h"
 #include "match/MatchProtocol.h"
 #include "platform/core/App.h"
@@ -15,6 +18,9 @@ Network& installGame(App& app, const std::string& serverAddress) {
     net.client().settings().serverAddress = serverAddress;
     net.client().settings().keepAliveInBackground = match::kKeepAliveInBackground;
     registerContent(app);
+    // The reward timers go by the room service's clock whenever the game is connected.
+    if (LocalRewardTimers* timers = kits(app).localRewardTimers())
+        timers->setTrustedClock([&client = net.client()] { return client.serverWallTime(); });
     return net;
 }
 

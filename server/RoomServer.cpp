@@ -1,5 +1,7 @@
 #include "server/RoomServer.h"
 
+#include <chrono>
+
 #include <algorithm>
 #include <cmath>
 
@@ -342,7 +344,10 @@ void RoomServer::onHello(Peer& p, ByteReader& r) {
     // The application id keeps different games on one server apart, like the game version.
     p.gameVersion = app + '\n' + gameVersion;
     p.nickname = nick;
-    send(p.id, makePacket(encodeTime(Op::Welcome, 0, clock_())));
+    // The greeting's first number (ignored by older clients) is the server's wall clock, Unix
+    // seconds, so that a client has a time its player cannot move (reward timers).
+    const double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    send(p.id, makePacket(encodeTime(Op::Welcome, wall, clock_())));
 }
 
 Packet RoomServer::roomList(const std::string& gameVersion) {

@@ -28,6 +28,19 @@ std::vector<RewardRecord> LocalRewardTimers::defaultTimedRewards() {
 LocalRewardTimers::LocalRewardTimers(App& app, std::function<WallTime()> clock, Options options)
     : app_(app), clock_(std::move(clock)), options_(std::move(options)) {}
 
+WallTime LocalRewardTimers::now() const {
+    if (trusted_) {
+        const double seconds = trusted_();
+        if (seconds > 0) return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seconds)));
+    }
+    return clock_();
+}
+
+bool LocalRewardTimers::clockWentBack() const {
+    const WallTime t = now();
+    return (lastDaily_ && t < *lastDaily_) || (lastTimed_ && t < *lastTimed_);
+}
+
 std::optional<WallTime> LocalRewardTimers::readTime(const char* key, bool& rewritten) {
     SecureStore& store = app_.secureStore();
     bool altered = false;
@@ -36,13 +49,14 @@ std::optional<WallTime> LocalRewardTimers::readTime(const char* key, bool& rewri
         bool has = store.HasKey(key);
         std::string text = store.GetString(key);
         if (!has && !altered) return std::nullopt;
-        WallTime now = clock_();
+        const WallTime at = now();
         std::optional<WallTime> t = altered ? std::nullopt : parseIso8601(text);
-        if (t && *t <= now) return t;
-        if (!t) app_.log().warning(std::string("reward timers: the stored ") + key + " was unreadable; the timer restarts");
-        writeTime(key, now);
+        // A stamp in the future is kept: the clock was set back, and claims wait until it has passed.
+        if (t) return t;
+        app_.log().warning(std::string("reward timers: the stored ") + key + " was unreadable; the timer restarts");
+        writeTime(key, at);
         rewritten = true;
-        return now;
+        return at;
     }
 }
 
@@ -64,8 +78,8 @@ void LocalRewardTimers::load() {
     if (rewardAltered) {
         // The day index was edited: keep the default day and make the player wait a full period.
         store.SetInt(kLastReward, lastReward_);
-        writeTime(kLastRewardTime, clock_());
-        lastDaily_ = clock_();
+        lastDaily_ = now();
+        writeTime(kLastRewardTime, *lastDaily_);
         rewritten = true;
     }
     lastTimed_ = readTime(kTimedRewardsTime, rewritten);
@@ -79,15 +93,15 @@ void LocalRewardTimers::ensureLoaded() {
 
 bool LocalRewardTimers::dailyCanClaim() {
     ensureLoaded();
-    if (options_.dailyRewards.empty()) return false;
-    return !lastDaily_ || clock_() - *lastDaily_ >= options_.dailyPeriod;
+    if (options_.dailyRewards.empty() || clockWentBack()) return false;
+    return !lastDaily_ || now() - *lastDaily_ >= options_.dailyPeriod;
 }
 
 int LocalRewardTimers::availableDay() {
     ensureLoaded();
     int n = static_cast<int>(options_.dailyRewards.size());
     if (n == 0 || !lastDaily_) return 0;
-    if (clock_() - *lastDaily_ >= options_.streakResetAfter) return 0;
+    if (now() - *lastDaily_ >= options_.streakResetAfter) return 0;
     int last = std::clamp(lastReward_, 0, n - 1);
     return (last + 1) % n;
 }
@@ -95,19 +109,19 @@ int LocalRewardTimers::availableDay() {
 RewardTimers::Duration LocalRewardTimers::dailyTimeLeft() {
     ensureLoaded();
     if (!lastDaily_) return Duration(0);
-    return ceilSeconds(*lastDaily_ + options_.dailyPeriod - clock_());
+    return ceilSeconds(*lastDaily_ + options_.dailyPeriod - now());
 }
 
 bool LocalRewardTimers::claimDailyPrize() {
     if (!dailyCanClaim()) return false;
     int day = availableDay();
-    WallTime now = clock_();
+    const WallTime at = now();
     // The stamp and the payout of the listeners are one transaction: a crash leaves both or neither.
     PreferenceDatabase::Transaction claim(app_.secureStore().database());
-    lastDaily_ = now;
+    lastDaily_ = at;
     lastReward_ = day;
     app_.secureStore().SetInt(kLastReward, day);
-    writeTime(kLastRewardTime, now);
+    writeTime(kLastRewardTime, at);
     dailyWasClaimable_ = false;
     onDailyClaimPrize.emit(day);
     save();
@@ -116,22 +130,22 @@ bool LocalRewardTimers::claimDailyPrize() {
 
 bool LocalRewardTimers::timedCanClaim() {
     ensureLoaded();
-    if (options_.timedRewards.empty()) return false;
-    return !lastTimed_ || clock_() - *lastTimed_ >= options_.timedPeriod;
+    if (options_.timedRewards.empty() || clockWentBack()) return false;
+    return !lastTimed_ || now() - *lastTimed_ >= options_.timedPeriod;
 }
 
 RewardTimers::Duration LocalRewardTimers::timedTimeLeft() {
     ensureLoaded();
     if (!lastTimed_) return Duration(0);
-    return ceilSeconds(*lastTimed_ + options_.timedPeriod - clock_());
+    return ceilSeconds(*lastTimed_ + options_.timedPeriod - now());
 }
 
 bool LocalRewardTimers::claimTimedPrize(int index) {
     if (index < 0 || index >= static_cast<int>(options_.timedRewards.size()) || !timedCanClaim()) return false;
-    WallTime now = clock_();
+    const WallTime at = now();
     PreferenceDatabase::Transaction claim(app_.secureStore().database());
-    lastTimed_ = now;
-    writeTime(kTimedRewardsTime, now);
+    lastTimed_ = at;
+    writeTime(kTimedRewardsTime, at);
     timedWasClaimable_ = false;
     onTimedClaimPrize.emit(index);
     save();

@@ -9,9 +9,13 @@
 // `timedPeriod` after each claim.
 //
 // A stored time that fails to open (edited: the store raises its alteration alert) or cannot be
-// read as ISO 8601 restarts that timer from now, and a time in the future (the clock was set back)
-// is brought back to now, so neither edit can bring a reward forward. A claim is written and
-// saved at once.
+// read as ISO 8601 restarts that timer from now, so an edit cannot bring a reward forward.
+//
+// Time comes from the room service when the game is connected (the server's wall clock, told in
+// its greeting: setTrustedClock). Offline the local clock is used, but only while it has not gone
+// back past the last claim seen: a stamp in the future means the clock was set back, and no
+// reward of that list can be claimed until the clock has passed it again. A claim's stamp and the
+// payout of its listeners are one store transaction, committed together.
 //
 // The clock is injectable so tests move time without waiting. The kit announces itself after
 // every scene load: the initialise events, then a can-claim event for each list that is claimable,
@@ -54,6 +58,12 @@ public:
     bool claimTimedPrize(int index) override;
 
     void frame(App& app) override;
+    // A clock the player cannot move: Unix seconds, or 0 while there is none (offline).
+    void setTrustedClock(std::function<double()> unixSeconds) { trusted_ = std::move(unixSeconds); }
+    // The time the timers go by now: the trusted clock when it answers, else the local one.
+    WallTime now() const;
+    // True when the local clock stands before a claim already made (it was set back).
+    bool clockWentBack() const;
     void sceneLoaded(App&) override { announce_ = true; }
 
     Options& options() { return options_; }
@@ -71,6 +81,7 @@ private:
 
     App& app_;
     std::function<WallTime()> clock_;
+    std::function<double()> trusted_;
     Options options_;
     bool loaded_ = false;
     bool announce_ = true;

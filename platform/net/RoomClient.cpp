@@ -282,6 +282,11 @@ double RoomClient::serverTime() const {
     return 0.0;
 }
 
+double RoomClient::serverWallTime() const {
+    if (welcomeWallTime_ <= 0.0 || welcomeAt_ <= 0.0 || state_ == ClientState::Disconnected) return 0.0;
+    return welcomeWallTime_ + (now() - welcomeAt_);
+}
+
 int RoomClient::roundTripTime() const { return static_cast<int>(std::lround(rttMs_)); }
 
 PlayerRef RoomClient::resolve(std::int32_t actor) {
@@ -406,10 +411,12 @@ void RoomClient::applyMessage(const Packet& packet) {
     auto op = static_cast<Op>(b[0]);
     switch (op) {
         case Op::Welcome: {
-            r.f64();
+            const double wall = r.f64();
             double server = r.f64();
             bool hopping = hop_.active && state_ == ClientState::Joining;
             if (!r.finish() || (state_ != ClientState::Connecting && !hopping)) return;
+            // A wall clock that is not a plausible Unix time (an older server sends 0) is not used.
+            welcomeWallTime_ = std::isfinite(wall) && wall > 1.0e9 && wall < 1.0e11 ? wall : 0.0;
             welcomeServerTime_ = server;
             welcomeAt_ = now();
             nextTimeRequest_ = 0.0;

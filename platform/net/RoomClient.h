@@ -107,6 +107,9 @@ public:
 
     // The server's clock in seconds, synchronised; 0 before the first contact.
     double serverTime() const;
+    // The server's wall clock (Unix seconds) as told in its greeting and carried on by the local
+    // steady clock; 0 while not connected, or when the server does not tell it.
+    double serverWallTime() const;
     // Smoothed round-trip time to the server in milliseconds.
     int roundTripTime() const;
 
@@ -263,6 +266,7 @@ private:
 
     // Clock synchronisation: offset of the server clock to ours, from the quickest recent replies.
     double welcomeServerTime_ = 0.0, welcomeAt_ = 0.0;
+    double welcomeWallTime_ = 0.0;  // 0: not told
     bool synced_ = false;
     std::deque<std::pair<double, double>> samples_;  // (rtt s, offset s)
     double offset_ = 0.0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/Log.h"
+#include "platform/kits/LocalRewardTimers.h"
 #include "platform/store/PreferenceDatabase.h"
 #include "platform/store/SecureStore.h"
 #include "tests/fixtures/TestApp.h"
@@ -145,7 +147,9 @@ TEST(RewardTimers, EditedTimerRaisesTheAlterationAlertAndRestartsTheWait) {
     EXPECT_EQ(std::count(ev.seen.begin(), ev.seen.end(), "timed can claim"), 0);
 }
 
-TEST(RewardTimers, ClockSetBackDoesNotStretchOrShortenTheWait) {
+// Offline, a clock set back past the last claim claims nothing until it has passed that claim
+// again; the stamp is kept, so setting the clock back never shortens a wait either.
+TEST(RewardTimers, ClockSetBackClaimsNothingUntilItHasPassedTheLastClaim) {
     test::TempDir dir;
     test::ManualClock clock;
     {
@@ -153,9 +157,69 @@ TEST(RewardTimers, ClockSetBackDoesNotStretchOrShortenTheWait) {
         ASSERT_TRUE(installKits(app, test::quietKits(clock)).rewardTimers().claimTimedPrize(0));
     }
     clock.advance(-hours(24 * 30));
+    {
+        App app(test::testOptions(dir.path()));
+        RewardTimers& k = installKits(app, test::quietKits(clock)).rewardTimers();
+        EXPECT_FALSE(k.timedCanClaim());
+        EXPECT_FALSE(k.dailyCanClaim()) << "no list pays while the clock stands before a claim";
+        EXPECT_FALSE(k.claimDailyPrize());
+        EXPECT_EQ(k.timedTimeLeft(), hours(24 * 30 + 4));
+    }
+    clock.advance(hours(24 * 30 + 4));
     App app(test::testOptions(dir.path()));
     RewardTimers& k = installKits(app, test::quietKits(clock)).rewardTimers();
-    EXPECT_EQ(k.timedTimeLeft(), hours(4));
+    EXPECT_TRUE(k.timedCanClaim());
+    EXPECT_TRUE(k.dailyCanClaim());
+}
+
+// Connected, the room service's clock rules: moving the local clock on pays nothing more.
+TEST(RewardTimers, TheServersClockRulesWhileConnected) {
+    test::TempDir dir;
+    test::ManualClock clock;
+    App app(test::testOptions(dir.path()));
+    Kits& kits = installKits(app, test::quietKits(clock));
+    double server = std::chrono::duration<double>(clock.fn()().time_since_epoch()).count();
+    kits.localRewardTimers()->setTrustedClock([&server] { return server; });
+    RewardTimers& k = kits.rewardTimers();
+    ASSERT_TRUE(k.claimDailyPrize());
+    int claims = 1;
+    for (int day = 0; day < 7; ++day) {
+        clock.advance(hours(24));  // the player's clock races on; the server's minute passes
+        server += 10;
+        claims += k.claimDailyPrize();
+    }
+    EXPECT_EQ(claims, 1);
+    server += 24 * 3600;
+    EXPECT_TRUE(k.claimDailyPrize());
+    // Disconnected (the trusted clock has no answer): the local clock, which is ahead, is used.
+    server = 0;
+    EXPECT_TRUE(k.dailyCanClaim());
+}
+
+// The claim's stamp and what its listeners pay are one transaction, even when a listener saves.
+TEST(RewardTimers, AClaimAndItsPayoutAreCommittedTogether) {
+    test::TempDir dir;
+    test::ManualClock clock;
+    {
+        App app(test::testOptions(dir.path()));
+        RewardTimers& k = installKits(app, test::quietKits(clock)).rewardTimers();
+        bool pendingInside = false;
+        auto sub = k.onTimedClaimPrize.subscribe([&](int) {
+            app.secureStore().Save();  // a listener's flush inside the claim is put off
+            pendingInside = app.secureStore().database().hasPendingChanges();
+            app.secureStore().SetInt("key0", 4);
+        });
+        ASSERT_TRUE(k.claimTimedPrize(0));
+        EXPECT_TRUE(pendingInside) << "the stamp was not written on its own";
+        EXPECT_FALSE(app.secureStore().database().hasPendingChanges()) << "committed at the claim's end";
+    }
+    Log log;
+    PreferenceDatabase db(dir.path(), log);
+    SecureStoreOptions o;
+    o.readEnvironment = false;
+    SecureStore store(db, o);
+    EXPECT_TRUE(store.HasKey(LocalRewardTimers::kTimedRewardsTime));
+    EXPECT_EQ(store.GetInt("key0"), 4);
 }
 
 TEST(RewardTimers, SceneLoadReannouncesForTheNewScreens) {
