@@ -15,7 +15,7 @@
 #include "platform/store/CheatDetector.h"
 #include "platform/store/PlainStore.h"
 #include "platform/store/SecureStore.h"
-#include "profile/Money.h"
+#include "profile/RewardPayout.h"
 #include "platform/web/ShareSheet.h"
 #include "platform/web/UrlOpener.h"
 
@@ -205,13 +205,8 @@ void Menuscript::OnClaimPrizeDailyRewards(int day) {
     a.log().info(record.unit);
     a.log().info(std::to_string(record.reward));
 
-    SecureStore& store = a.secureStore();
-    Money::credit(store, static_cast<float>(record.reward));
-    // A key prize adds its keys to those the player holds.
-    if (record.unit == "Key") store.SetInt("key0", store.GetInt("key0") + std::max(1, record.reward));
-    else if (record.unit == "RPG Legendary") store.SetInt("RPG", 1);
-    else if (record.unit == "SAR21") store.SetInt("Sar21", 1);
-    store.Save();
+    RewardPayout::payDaily(a, record);
+    a.secureStore().Save();
 }
 
 void Menuscript::OnClaimPrizeTimedRewards(int index) {
@@ -225,17 +220,8 @@ void Menuscript::OnClaimPrizeTimedRewards(int index) {
     a.log().info(record.unit);
     a.log().info(std::to_string(record.reward));
 
-    SecureStore& store = a.secureStore();
-    const std::string& unit = record.unit;
-    if (unit == "Key") store.SetInt("key0", store.GetInt("key0") + std::max(1, record.reward));
-    else if (unit == "AK47 | Lion") store.SetInt("AK47", 4);
-    else if (unit == "MP5 | Wings") store.SetInt("MP5", 2);
-    else if (unit == "M87 | Skull") store.SetInt("M87", 2);
-    else if (unit == "Money") Money::credit(store, 0.1f);
-    else if (unit == "DEAGLE | Skull") store.SetInt("Deagle", 2);
-    else if (unit == "BLASER | Blood") store.SetInt("Blaser", 2);
-    else if (unit == "RPG | Flame") store.SetInt("RPG", 1);
-    store.Save();
+    RewardPayout::payTimed(a, record);
+    a.secureStore().Save();
 }
 
 // ---- screenshot share ----

@@ -6,7 +6,9 @@
 #include "platform/gui/ui/Button.h"
 #include "platform/gui/ui/Text.h"
 #include "platform/kits/Kits.h"
+#include "platform/store/PreferenceDatabase.h"
 #include "platform/store/SecureStore.h"
+#include "profile/RewardPayout.h"
 #include "services/ReklamTamEkran.h"
 
 namespace bm {
@@ -37,12 +39,13 @@ void TimedRewardScreen::setInteractable(bool on) {
 
 void TimedRewardScreen::onCanClaim() {
     ready_ = true;
+    winShownUntil_ = 0;
     if (Text* t = statusText.get()) t->text = "Reward Ready!";
     setInteractable(true);
 }
 
 void TimedRewardScreen::Update() {
-    if (ready_) return;
+    if (ready_ || app().time().unscaledTime < winShownUntil_) return;
     Text* t = statusText.get();
     if (!t) return;
     const long long left = std::max<long long>(0, kits(app()).rewardTimers().timedTimeLeft().count());
@@ -53,15 +56,33 @@ void TimedRewardScreen::Update() {
 
 void TimedRewardScreen::Claim(int index) {
     App& a = app();
+    RewardTimers& timers = kits(a).rewardTimers();
+    if (timers.timedRewards().size() != kButtons || index < 0 || index >= kButtons) return;
+    // The reward is claimed when the advertisement has been watched, not at the press.
+    auto paid = [ref = Ref<TimedRewardScreen>(this), index](App&) {
+        if (TimedRewardScreen* s = ref.get()) s->videoFinished(index);
+    };
     ReklamTamEkran* h = hub.get();
-    if (h) h->RewardedReklam();
+    if (!h || !h->RewardedReklam(std::move(paid))) {
+        if (Text* t = statusText.get()) t->text = kNoVideoText;
+        return;  // the buttons stay pressable: the player may try again
+    }
     setInteractable(false);
     ready_ = false;
+}
 
+void TimedRewardScreen::videoFinished(int index) {
+    App& a = app();
     RewardTimers& timers = kits(a).rewardTimers();
-    if (timers.timedRewards().size() != kButtons || !ReklamTamEkran::state(a).timedrewardsreklam) return;
+    // The skin mark, the claim's stamp and the menu's payout (its listener) are one transaction.
+    PreferenceDatabase::Transaction claim(a.secureStore().database());
     if (isSkinReward(index)) a.secureStore().SetInt(kTimedSkinKey, 1);
-    timers.claimTimedPrize(index);
+    if (!timers.claimTimedPrize(index)) return;
+    setInteractable(false);
+    ready_ = false;
+    if (Text* t = statusText.get())
+        t->text = RewardPayout::describeTimed(timers.timedRewards()[static_cast<std::size_t>(index)]);
+    winShownUntil_ = a.time().unscaledTime + kWinSeconds;
 }
 
 }  // namespace bm

@@ -7,6 +7,9 @@
 #include "platform/gui/ui/Button.h"
 #include "platform/gui/ui/Text.h"
 #include "platform/kits/Kits.h"
+#include "platform/store/PreferenceDatabase.h"
+#include "platform/store/SecureStore.h"
+#include "profile/RewardPayout.h"
 #include "services/ReklamTamEkran.h"
 
 namespace bm {
@@ -31,7 +34,7 @@ void EventManager::OnEnable() {
     RewardTimers& timers = kits(app()).rewardTimers();
     canClaim_ = timers.onTimedCanClaim.subscribe([ref = Ref<EventManager>(this)] {
         if (!ref) return;
-        if (Text* t = ref->textInfo.get()) t->text = "Reward Ready!";
+        ref->say(ref->offerText());
         ref->rewardagain = true;
     });
     initialized_ = timers.onTimedInitialize.subscribe([] {});
@@ -42,35 +45,57 @@ void EventManager::OnDisable() {
     initialized_.reset();
 }
 
-void EventManager::Update() {
-    auto left = kits(app()).rewardTimers().timedTimeLeft().count();
-    if (left > 0)
-        if (Text* t = textInfo.get()) t->text = formatTimeLeft(left);
+std::string EventManager::offerText() {
+    const auto& list = kits(app()).rewardTimers().timedRewards();
+    if (list.empty()) return "Reward Ready!";
+    return "Reward Ready! " + RewardPayout::describeTimed(list[kShownReward]).substr(std::string("You won ").size());
 }
 
-void EventManager::leaveRoom() {
-    if (GameObject* room = app().FindWithTag(kRoomTag)) room->SendMessage("LeaveRoom");
+void EventManager::say(const std::string& text) {
+    if (Text* t = textInfo.get()) t->text = text;
+}
+
+void EventManager::Update() {
+    RewardTimers& timers = kits(app()).rewardTimers();
+    const bool ready = timers.timedCanClaim();
+    if (GameObject* b = openButton.get(); b && b->activeSelf() != ready) b->SetActive(ready);
+    if (!ready) {
+        rewardagain = false;
+        if (GameObject* g = EventTimed.get(); g && g->activeSelf()) g->SetActive(false);
+    }
+    auto left = timers.timedTimeLeft().count();
+    if (left > 0) say(formatTimeLeft(left));
 }
 
 void EventManager::Claim() {
-    if (ReklamTamEkran* hub = reklamcagir1.get()) hub->RewardedReklam();
-    leaveRoom();
-    if (kits(app()).rewardTimers().timedRewards().size() == 1) ClaimReward(0);
+    App& a = app();
+    if (!kits(a).rewardTimers().timedCanClaim()) return;
+    ReklamTamEkran* hub = reklamcagir1.get();
+    auto paid = [ref = Ref<EventManager>(this)](App&) {
+        if (EventManager* m = ref.get()) m->ClaimReward(kShownReward);
+    };
+    if (!hub || !hub->RewardedReklam(std::move(paid))) say(kNoVideoText);
 }
 
 void EventManager::ClaimReward(int index) {
-    kits(app()).rewardTimers().claimTimedPrize(index);
+    App& a = app();
+    RewardTimers& timers = kits(a).rewardTimers();
+    const auto& list = timers.timedRewards();
+    if (index < 0 || index >= static_cast<int>(list.size())) return;
+    // The claim's stamp and the payout are one transaction. The map has no main menu to pay it.
+    PreferenceDatabase::Transaction claim(a.secureStore().database());
+    if (!timers.claimTimedPrize(index)) return;
+    RewardPayout::payTimed(a, list[static_cast<std::size_t>(index)]);
+    say(RewardPayout::describeTimed(list[static_cast<std::size_t>(index)]));
     if (GameObject* g = EventTimed.get()) g->SetActive(false);
     rewardagain = false;
 }
 
 void EventManager::EventCanvasTruee() {
-    if (rewardagain) {
-        if (GameObject* g = EventTimed.get()) g->SetActive(true);
-    } else {
-        if (GameObject* g = EventTimed.get()) g->SetActive(false);
-        leaveRoom();
-    }
+    // Opens the panel only when a reward is ready; otherwise nothing happens (the match goes on).
+    const bool ready = rewardagain && kits(app()).rewardTimers().timedCanClaim();
+    if (GameObject* g = EventTimed.get()) g->SetActive(ready);
+    if (ready) say(offerText());
 }
 
 }  // namespace bm

@@ -1,10 +1,10 @@
 #pragma once
-// The match reward panel: it trades a rewarded advertisement and leaving the room for a timed
-// reward. While enabled it listens to the reward-timer kit's timed can-claim event ("Reward
-// Ready!") and shows the timer's time left each frame; the claim button asks the hub for a
-// rewarded advertisement, leaves the room through the room controller (the "LeaveRoom" message
-// to the object tagged "Network") and claims the kit's only timed reward when the list holds
-// exactly one.
+// The match reward panel: it trades a rewarded advertisement for the timed reward it shows (the
+// kit's first timed reward, named on the status line). While enabled it listens to the kit's timed
+// can-claim event and shows the timer's time left each frame; the claim button asks the hub for a
+// rewarded advertisement whose completion claims and pays that reward in one store transaction and
+// says what was won. It never leaves the room: the panel opens only while a reward is ready, the
+// button that opens it is shown only then, and closing it goes back to the match.
 #include <string>
 
 #include "platform/core/Component.h"
@@ -28,11 +28,15 @@ public:
     Ref<ReklamTamEkran> reklamcagir1;
     Ref<Button> buttonClaim;
     bool rewardagain = true;
+    // The button that opens the panel; shown only while a reward is ready (optional).
+    Ref<GameObject> openButton;
+    static constexpr int kShownReward = 0;
+    static constexpr const char* kNoVideoText = "No video is ready yet: try again in a moment";
 
     EventManager() = default;
     EventManager(const EventManager& other)
         : Component(other), textInfo(other.textInfo), EventTimed(other.EventTimed), reklamcagir1(other.reklamcagir1),
-          buttonClaim(other.buttonClaim), rewardagain(other.rewardagain) {}
+          buttonClaim(other.buttonClaim), rewardagain(other.rewardagain), openButton(other.openButton) {}
 
     // "{0:D2}:{1:D2}:{2:D2}" of hours, minutes and seconds.
     static std::string formatTimeLeft(long long totalSeconds);
@@ -47,8 +51,11 @@ public:
     void ClaimReward(int index);
     void EventCanvasTruee();
 
+    // The line naming the reward the panel offers.
+    std::string offerText();
+
 private:
-    void leaveRoom();
+    void say(const std::string& text);
     Subscription canClaim_;
     Subscription initialized_;
 };

@@ -115,14 +115,14 @@ void addWeaponUnlocks(App& app, const std::vector<GameObject*>& pickups) {
     }
 }
 
-// The timed-reward panel of the match: a "Reward" button on the team-choice (pause) screen opens it
-// when a timed reward is ready, and otherwise leaves the room, as the reward manager does; the panel
-// trades a rewarded advertisement and leaving the room for the reward, or is closed with "Continue".
+// The timed-reward panel of the match: a "Reward" button on the team-choice (pause) screen, shown
+// while a timed reward is ready, opens it; the panel trades a rewarded advertisement for the reward
+// it names, or is closed with "Continue". Nothing here leaves the room.
 void addRewardPanel(App& app, GameObject& pauseCanvas) {
     using namespace ui;
     GameObject& canvasObject = canvas(app, "RewardCanvas", 3);
     GameObject& panel = titledPanel(app, "EventTimed", &canvasObject, {0, 0}, {760, 420}, "Timed Reward");
-    text(app, "RewardHint", &panel, {0, 80}, {680, 60}, "Watch an ad and leave the room to claim it.",
+    text(app, "RewardHint", &panel, {0, 80}, {680, 60}, "Watch a short video to claim it.",
          {28, Theme::textDim()});
     Text& status = text(app, "RewardStatus", &panel, {0, 10}, {680, 60}, "", {36, Theme::gold()});
     Button& claim = button(app, "ClaimReward", &panel, {-170, -120}, {300, 96}, "WATCH & CLAIM", Theme::good());
@@ -149,6 +149,7 @@ void addRewardPanel(App& app, GameObject& pauseCanvas) {
     rect.sizeDelta = Vector2(180, 44);
     open.AddComponent<Image>(flatSprite(Color::white(), 128, 64), Theme::accent());
     bind(open.AddComponent<Button>(), manager, [](EventManager& m) { m.EventCanvasTruee(); });
+    manager.openButton = open;  // shown only while a timed reward is ready
     caption(app, "RewardButton Label", &open, "REWARD", {22, Theme::text(), TextAnchor::MiddleCenter, FontStyle::Bold});
 }
 

@@ -346,6 +346,7 @@ TEST_F(MenuSceneTest, RewardClaimsPayAndTheMoneyDisplayFollows) {
     KitsOptions o;
     o.ads.initDelay = 0.05;
     o.ads.rewarded = {0.1, 1.0, 0};
+    o.ads.rewardedDuration = 1;
     Launch l(dir.path(), kMenuBuildIndex, 1280, 720, std::move(o), answered);
     ASSERT_EQ(kits(*l.app).rewardTimers().timedRewards().size(), 8u);
     ASSERT_EQ(kits(*l.app).rewardTimers().dailyRewards().size(), 7u);
@@ -369,9 +370,14 @@ TEST_F(MenuSceneTest, RewardClaimsPayAndTheMoneyDisplayFollows) {
     EXPECT_TRUE(l.drewLabel("Reward Ready!"));
     for (const RewardRecord& r : timedRewardList(*l.app)) EXPECT_TRUE(l.drewLabel(timedPrizeText(r))) << r.unit;
     l.click("TimedReward1");
+    EXPECT_FALSE(l.button("TimedReward0")->enabled);
+    EXPECT_EQ(l.secure().GetInt("AK47"), 0) << "nothing before the advertisement has been watched";
+    l.app->frames(static_cast<int>(1.5f / kDt), kDt);
+    l.click("Close");  // the advertisement, watched to its end
+    l.app->frame(kDt);
     EXPECT_EQ(l.secure().GetInt("AK47"), 4);
     EXPECT_EQ(l.secure().GetInt("Timedreward"), 1);
-    EXPECT_FALSE(l.button("TimedReward0")->enabled);
+    EXPECT_TRUE(l.drewLabel("You won AK47 | Lion (worn for now)"));
 }
 
 // ---- layout ----

@@ -80,8 +80,11 @@ TEST_F(RewardsTest, EventDenemeLogsTheClaimAndFlushesButPaysNothing) {
     EXPECT_EQ(k->rewardTimers().onTimedClaimPrize.subscriberCount(), 0u) << "unsubscribed while disabled";
 }
 
-TEST_F(RewardsTest, EventManagerShowsTheTimerAndClaimsTheOnlyTimedRewardOnLeaving) {
-    k->localRewardTimers()->options().timedRewards = {{"Key", 1, {}}};
+// The match reward panel claims and pays the reward it names, once its advertisement has been
+// watched, with the game's eight timed rewards; it never leaves the room, and it is hidden (with
+// the button that opens it) while no reward is ready.
+TEST_F(RewardsTest, EventManagerClaimsWhatItShowsAndNeverLeavesTheRoom) {
+    ASSERT_EQ(k->rewardTimers().timedRewards().size(), 8u);
     std::vector<std::string> leaves;
     struct Room : Component {
         std::vector<std::string>* out = nullptr;
@@ -94,22 +97,38 @@ TEST_F(RewardsTest, EventManagerShowsTheTimerAndClaimsTheOnlyTimedRewardOnLeavin
     GameObject& g = app->createObject("RewardPanel");
     GameObject& info = app->createObject("Info", &g);
     GameObject& timed = app->createObject("Timed", &g);
+    GameObject& open = app->createObject("Open", &g);
     auto& em = g.AddComponent<EventManager>();
     em.textInfo = &info.AddComponent<Text>();
     em.EventTimed = &timed;
     em.buttonClaim = &info.AddComponent<Button>();
+    em.openButton = &open;
+    timed.SetActive(false);
+    store().SetInt(keys::key(0), 5);
     app->frame(kProfileDt);
     app->frame(kProfileDt);
-    EXPECT_EQ(em.textInfo->text, "Reward Ready!");
+    EXPECT_EQ(em.textInfo->text, "Reward Ready! 1 key");
+    EXPECT_TRUE(open.activeSelf());
+    em.EventCanvasTruee();
+    EXPECT_TRUE(timed.activeSelf());
+    // No advertisement (no hub): nothing is claimed and the room is kept.
     em.buttonClaim->Press();
-    EXPECT_EQ(leaves, std::vector<std::string>{"left"});
+    EXPECT_EQ(em.textInfo->text, EventManager::kNoVideoText);
+    EXPECT_TRUE(k->rewardTimers().timedCanClaim());
+    // The advertisement watched: the key is claimed and paid here, in the room.
+    em.ClaimReward(EventManager::kShownReward);
+    EXPECT_EQ(store().GetInt(keys::key(0)), 6);
+    EXPECT_EQ(em.textInfo->text, "You won 1 key");
     EXPECT_FALSE(timed.activeSelf());
-    EXPECT_FALSE(em.rewardagain);
     EXPECT_FALSE(k->rewardTimers().timedCanClaim()) << "claimed";
+    em.ClaimReward(EventManager::kShownReward);
+    EXPECT_EQ(store().GetInt(keys::key(0)), 6) << "once";
     app->frame(kProfileDt);
     EXPECT_EQ(em.textInfo->text, "04:00:00");
+    EXPECT_FALSE(open.activeSelf()) << "nothing to claim: the button is hidden";
     em.EventCanvasTruee();
-    EXPECT_EQ(leaves.size(), 2u) << "with no reward ready the panel leaves the room";
+    EXPECT_FALSE(timed.activeSelf());
+    EXPECT_TRUE(leaves.empty()) << "the panel never leaves the room";
     EXPECT_EQ(EventManager::formatTimeLeft(3 * 3600 + 5 * 60 + 9), "03:05:09");
 }
 

@@ -381,32 +381,35 @@ struct TimedScreen {
     }
 };
 
-TEST_F(MenuscriptTest, TimedRewardScreenClaimsOnlyWithALoadedRewardedAdvertisement) {
+TEST_F(MenuscriptTest, TimedRewardScreenClaimsOnlyForAWatchedAdvertisementAndSaysWhatWasWon) {
     TimedScreen t(dir.path());
     // The timer has not run yet on a fresh profile: the reward is ready at once.
     EXPECT_TRUE(t.allInteractable(true));
     EXPECT_EQ(t.status->text, "Reward Ready!");
 
-    // No advertisement loaded: the press only asks for one and claims nothing.
-    ReklamTamEkran::state(t.app()).timedrewardsreklam = false;
+    // No advertisement to show: the press claims nothing, says so, and may be tried again.
     t.buttons[2]->Press();
-    EXPECT_TRUE(t.allInteractable(false));
+    EXPECT_EQ(t.status->text, TimedRewardScreen::kNoVideoText);
+    EXPECT_TRUE(t.allInteractable(true));
     EXPECT_FALSE(t.app().secureStore().HasKey("MP5"));
     EXPECT_FALSE(t.app().secureStore().HasKey("Timedreward"));
     EXPECT_TRUE(kits(t.app()).rewardTimers().timedCanClaim());
 
-    // With one loaded, a skin reward marks the skins as timed-reward skins, then claims.
-    kits(t.app()).rewardTimers().onTimedCanClaim.emit();
-    EXPECT_TRUE(t.allInteractable(true));
-    ReklamTamEkran::state(t.app()).timedrewardsreklam = true;
-    t.buttons[2]->Press();
+    // The advertisement watched: a skin reward marks the skins as timed-reward skins, claims, is
+    // paid by the menu and named on the screen.
+    t.screen->videoFinished(2);
     EXPECT_EQ(t.app().secureStore().GetInt("Timedreward"), 1);
     EXPECT_EQ(t.app().secureStore().GetInt("MP5"), 2);
     EXPECT_FALSE(kits(t.app()).rewardTimers().timedCanClaim());
-
-    // While waiting the status shows the time left as hours, minutes and seconds.
-    t.now += std::chrono::seconds(3600 + 120 + 3);
     t.app().frame(kDt);
+    EXPECT_EQ(t.status->text, "You won MP5 | Wings (worn for now)");
+    // A second completion of the same reward pays nothing more.
+    t.screen->videoFinished(2);
+    EXPECT_EQ(t.app().secureStore().GetInt("MP5"), 2);
+
+    // Then the status shows the time left as hours, minutes and seconds.
+    t.now += std::chrono::seconds(3600 + 120 + 3);
+    t.app().frames(static_cast<int>(TimedRewardScreen::kWinSeconds / kDt) + 2, kDt);
     EXPECT_EQ(t.status->text, "02:57:57");
 }
 
@@ -414,10 +417,13 @@ TEST_F(MenuscriptTest, TimedRewardScreenLeavesTheSkinMarkAloneForKeyAndMoney) {
     for (int index : {0, 4}) {
         test::TempDir profile;
         TimedScreen t(profile.path());
-        ReklamTamEkran::state(t.app()).timedrewardsreklam = true;
-        t.buttons[static_cast<std::size_t>(index)]->Press();
+        t.app().secureStore().SetInt("key0", 5);
+        t.screen->videoFinished(index);
         EXPECT_FALSE(t.app().secureStore().HasKey("Timedreward")) << index;
         EXPECT_FALSE(kits(t.app()).rewardTimers().timedCanClaim()) << index;
+        if (index == 0) {
+            EXPECT_EQ(t.app().secureStore().GetInt("key0"), 6) << "a key prize adds a key";
+        }
     }
 }
 
