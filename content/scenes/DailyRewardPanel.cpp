@@ -9,6 +9,7 @@
 #include "platform/gui/ui/Image.h"
 #include "platform/gui/ui/Text.h"
 #include "platform/kits/Kits.h"
+#include "profile/RewardPayout.h"
 
 namespace bm::content {
 
@@ -33,6 +34,7 @@ void DailyRewardPanel::Update() {
         if (Image* frame = dayFrames[i].get()) frame->color = static_cast<int>(i) == day ? todayColor : frameColor;
     if (Button* b = claimButton.get()) b->interactable = ready;
 
+    if (app().time().unscaledTime < wonUntil_) return;  // the status says what was won for a moment
     char status[48];
     if (ready) {
         std::snprintf(status, sizeof status, "Day %d ready!", day + 1);
@@ -45,7 +47,16 @@ void DailyRewardPanel::Update() {
 }
 
 void DailyRewardPanel::Claim() {
-    kits(app()).rewardTimers().claimDailyPrize();
+    RewardTimers& timers = kits(app()).rewardTimers();
+    const int day = timers.availableDay();
+    if (!timers.claimDailyPrize()) return;
+    const auto& list = timers.dailyRewards();
+    if (day < 0 || day >= static_cast<int>(list.size())) return;
+    // The menu has paid it (it listens to the claim); say what it was.
+    const std::string won = RewardPayout::describeDaily(list[static_cast<std::size_t>(day)]);
+    if (Text* t = statusText.get()) t->text = won;
+    if (Button* b = claimButton.get()) b->interactable = false;
+    wonUntil_ = app().time().unscaledTime + kWonSeconds;
 }
 
 }  // namespace bm::content

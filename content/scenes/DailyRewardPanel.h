@@ -27,6 +27,7 @@ public:
     Ref<Text> statusText;
     Ref<Text> openerText;  // the short status on the button that opens the display (optional)
     Ref<Button> claimButton;
+    static constexpr double kWonSeconds = 4.0;
     Color frameColor;
     Color todayColor;
 
@@ -48,6 +49,7 @@ public:
     void Claim();
 
 private:
+    double wonUntil_ = 0;
     std::vector<Subscription> subscriptions_;
 };
 

@@ -357,6 +357,7 @@ TEST_F(MenuSceneTest, RewardClaimsPayAndTheMoneyDisplayFollows) {
     EXPECT_TRUE(l.drewLabel("Day 1 ready!"));
     l.click("ClaimDaily");
     EXPECT_NEAR(l.secure().GetFloat("Balance2"), 2.0f, 1e-5);
+    EXPECT_TRUE(l.drewLabel("You won 1.00 $")) << "the panel says what was won";
     l.app->frame(kDt);
     EXPECT_TRUE(l.drewLabel("2.00 $"));
     EXPECT_FALSE(l.button("ClaimDaily")->enabled);
