@@ -190,8 +190,10 @@ TEST(CrashTest, StopSignalsCloseTheGameCleanly) {
         if (pid == 0) {
             ::dup2(out[1], STDOUT_FILENO);
             std::string profile = dir.path().string();
-            char* argv[] = {const_cast<char*>(BM_GAME), const_cast<char*>("play"), const_cast<char*>("--headless"),
-                            const_cast<char*>("--realtime"), const_cast<char*>("--profile"), profile.data(), nullptr};
+            // The menu headless (with --frames; without them a headless play watches a bot match).
+            char* argv[] = {const_cast<char*>(BM_GAME), const_cast<char*>("play"),     const_cast<char*>("--headless"),
+                            const_cast<char*>("--realtime"), const_cast<char*>("--frames"), const_cast<char*>("10000000"),
+                            const_cast<char*>("--profile"),  profile.data(),              nullptr};
             ::execv(BM_GAME, argv);
             ::_exit(127);
         }
