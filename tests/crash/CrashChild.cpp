@@ -57,6 +57,7 @@ public:
         }
         if (shownObject("GDPR_Popup")) return click("ConsentAccept");
         if (app_.gui().drawList().find(bm::DrawKind::Label, "Server Region")) return click("Close");
+        if (button("ConfirmBuyKey")) return click("ConfirmBuyKey");  // the key shop asks first
         bm::SecureStore& store = app_.secureStore();
         // A fresh profile gets its keys at the first start of the case screen.
         const int keys = store.HasKey("key0") ? store.GetInt("key0") : 1;
