@@ -5,6 +5,7 @@
 #include "character/FPSMouseLook.h"
 #include "content/Content.h"
 #include "content/MapDefinition.h"
+#include "match/RoomMultiplayerMenu.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
 #include "platform/physics/BoxCollider.h"
@@ -45,6 +46,12 @@ FeelRange::FeelRange(int framesPerSecond, std::uint64_t seed)
 
 GameObject& FeelRange::spawn(float x, float z, float yaw) {
     player = app.InstantiateTemplate(content::kPlayerTeam1, Vector3(x, kFloorY + 1.05f, z), Quaternion::Euler(0, yaw, 0));
+    frame();  // the room menu starts on its team choice
+    // Choosing a team closes the room menu, and with it goes the input focus the menu holds.
+    app.forEachObject([](GameObject& g) {
+        if (auto* menu = g.GetComponent<RoomMultiplayerMenu>()) menu->Resume();
+        return true;
+    });
     run(1.0);  // lands, and the first weapon is taken
     return *player;
 }

@@ -96,7 +96,7 @@ protected:
         peer.net->client().setMessageQueueRunning(false);
         peer.app.LoadScene(map);
         EXPECT_TRUE(runUntil([&] { return peer.room() && peer.room()->started(); }));
-        peer.room()->SpawnPlayer(peer.room()->team_1.teamName);
+        peer.room()->TeamBlueSelect();  // as the team button does: spawns and closes the room menu
         EXPECT_TRUE(runUntil([&] { return peer.room()->Player.get() != nullptr; }));
         return peer;
     }
@@ -142,6 +142,14 @@ TEST_F(RemoteFeel, ACrouchingOrProneCopyIsHitLow) {
 }
 
 // The dead bodies lying in `app`'s scene (their controller leaves at the respawn; the body may not).
+// Somebody's shots kill `victim`: two of the strongest hits a peer may send, as every device
+// refuses a single hit beyond that.
+void shootDead(Peer& victim) {
+    auto* damage = victim.room()->Player->GetComponent<PlayerDamage>();
+    damage->TotalDamage(damage->hitLimit());
+    damage->TotalDamage(damage->hitLimit());
+}
+
 int bodies(App& app) {
     int n = 0;
     for (auto& r : app.rootObjects())
@@ -154,8 +162,8 @@ TEST_F(RemoteFeel, ABodyGoesWhenItsPlayerLeavesTheRoom) {
     Peer& b = join("Leaver");
     ASSERT_TRUE(runUntil([&] { return copyOf(b, a) != nullptr; }));
     runFor(0.5);
-    // Somebody's shots kill the leaver: every device leaves his body.
-    b.room()->Player->GetComponent<PlayerDamage>()->TotalDamage(500);
+    // Every device leaves the dead leaver's body.
+    shootDead(b);
     ASSERT_TRUE(runUntil([&] { return bodies(a.app) == 1; }));
     b.net->client().leaveRoom();
     EXPECT_TRUE(runUntil([&] { return bodies(a.app) == 0; }, 3.0)) << "his body goes with him";
@@ -166,7 +174,7 @@ TEST_F(RemoteFeel, BodiesGoWhenTheNextRoundStarts) {
     Peer& b = join("Victim");
     ASSERT_TRUE(runUntil([&] { return copyOf(b, a) != nullptr; }));
     runFor(0.5);
-    b.room()->Player->GetComponent<PlayerDamage>()->TotalDamage(500);
+    shootDead(b);
     ASSERT_TRUE(runUntil([&] { return bodies(a.app) == 1 && bodies(b.app) == 1; }));
     // What the master client writes when a round restarts.
     ASSERT_TRUE(a.net->client().isMasterClient());
