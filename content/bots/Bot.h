@@ -61,6 +61,8 @@ public:
     // The room name the host bot read from its create form (empty before it created one).
     const std::string& createdRoom() const { return createdRoom_; }
     void setRoomName(std::string name) { options_.roomName = std::move(name); }
+    // From now on the bot stands still and never fires, as a passive one does.
+    void holdFire() { options_.passive = true; }
 
     // Counters of what the bot did, for tests and the match report's sanity.
     struct Stats {

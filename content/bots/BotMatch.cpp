@@ -27,7 +27,9 @@ namespace bm::content {
 
 namespace {
 
-constexpr double kSettleSeconds = 1.0;
+// After the last round: longer than a grenade flies (3 s at most) and shorter than the 5 s to the
+// restart.
+constexpr double kSettleSeconds = 3.5;
 
 std::string feedText(const WhoKillWho& line) {
     std::string text = line.killer + " " + line.middleText;
@@ -242,9 +244,14 @@ BotMatchReport BotMatch::run(const std::function<bool()>& onFrame) {
     bool stopped = false;
     auto stop = [&] { return stopped = stopped || (onFrame && !onFrame()); };
     bool completed = runUntil([&] { return stop() || roundsPlayed_ >= options_.rounds; }, limit) && !stopped;
-    // A last hit's damage call, kill line and death may still be on their way to some Apps; the
-    // restart (5 s after the end) is far enough off to let them land before the tally is read.
-    if (completed) runUntil(stop, kSettleSeconds);
+    // At the last round's end a hit's damage call, kill line, death and team score may still be on
+    // their way to some Apps, and the players fight on until the restart. The bots hold their fire
+    // so no new ones start, and what is on its way lands before the tally is read.
+    if (completed) {
+        for (auto& s : seats_)
+            if (s->bot) s->bot->holdFire();
+        runUntil(stop, kSettleSeconds);
+    }
     BotMatchReport r = report();
     r.completed = completed;
     return r;

@@ -33,6 +33,12 @@ RoomMultiplayerMenu* rmmOf(App* app) {
     return room ? room->GetComponent<RoomMultiplayerMenu>() : nullptr;
 }
 
+// Whether `app` is in a map whose round is on (not between a round's end and the restart).
+bool roundOn(App* app) {
+    RoomMultiplayerMenu* rmm = rmmOf(app);
+    return rmm && !rmm->roundEnded;
+}
+
 bool everyonePlays(BotMatch& m) {
     for (std::size_t i = 0; i < m.botCount(); ++i)
         if (m.app(i) && m.bot(i)->phase() != Bot::Phase::Playing) return false;
@@ -105,7 +111,7 @@ TEST(BotMatch, TeamScoresAreTheirPlayersKillsAndPlayGoesOnAfterARestart) {
     int firstKills = 0;
     for (const BotPlayerResult& p : first.players) firstKills += p.kills;
     // The restart respawns everybody and the second round is fought.
-    ASSERT_TRUE(m.runUntil([&] { return !rmmOf(m.app(0))->roundEnded && everyonePlays(m); }, 20));
+    ASSERT_TRUE(m.runUntil([&] { return roundOn(m.app(0)) && everyonePlays(m); }, 20));
     BotMatchReport r = m.run();
     ASSERT_TRUE(r.completed) << describe(r);
     EXPECT_EQ(r.roundsPlayed, 2);
@@ -153,7 +159,7 @@ TEST(BotMatch, ABotThatLeavesVanishesAndTheMasterLeavingHandsTheRoundsOver) {
         10));
     // The round the old master started still ends, and the next one starts and is played.
     ASSERT_TRUE(m.runUntil([&] { return m.roundsPlayed() > roundsBefore; }, 40));
-    EXPECT_TRUE(m.runUntil([&] { return !rmmOf(m.app(1))->roundEnded && !rmmOf(m.app(3))->roundEnded && everyonePlays(m); },
+    EXPECT_TRUE(m.runUntil([&] { return roundOn(m.app(1)) && roundOn(m.app(3)) && everyonePlays(m); },
                            20));
     BotMatchReport r = m.report();
     EXPECT_EQ(r.errors.size(), 0u) << describe(r);
