@@ -29,6 +29,9 @@ void PlayerDamage::Awake() {
     cheat.bind(detector);
     hp.bind(detector);
     currentHp.bind(detector);
+    // A late joiner's copy gets the hits the server kept for it right after its creation, before
+    // Start: the health starts here.
+    currentHp = hp.get();
     declareRemoteCall(*this, kRpcDoDamage, &PlayerDamage::DoDamage, RpcSender::Anyone);
     declareRemoteCall(*this, kRpcDoSwapTeams, &PlayerDamage::DoSwapTeams, RpcSender::Owner);
     on(kMsgSwapTeams, &PlayerDamage::SwapTeams);
@@ -92,7 +95,7 @@ bool PlayerDamage::isOwnersCopy() const {
 }
 
 void PlayerDamage::Start() {
-    currentHp = hp.get();
+    if (!hit_) currentHp = hp.get();
     for (const auto& entry : hitBoxes) largestExtra_ = std::max(largestExtra_, entry.damage);
     if (isOwnersCopy()) {
         if (Camera* cam = Camera::main(app())) camDefaultRotation = cam->transform().localRotation;
@@ -134,7 +137,9 @@ void PlayerDamage::TotalDamage(float damage) {
     Network* n = Network::of(app());
     NetworkView* v = view();
     if (!n || !v) return;
-    v->RPC(kRpcDoDamage, net::RpcTarget::All, damage, Value{n->client().localPlayer()});
+    // Kept by the server for players who join later, so that their copy of this player has the
+    // health it has everywhere else and the same hit is fatal on every device.
+    v->RPC(kRpcDoDamage, net::RpcTarget::AllBuffered, damage, Value{n->client().localPlayer()});
 }
 
 GameObject* PlayerDamage::leaveRagdoll() {
@@ -153,6 +158,7 @@ void PlayerDamage::DoDamage(float damage, PlayerRef player) {
         StartCoroutine(doCameraShake());
     }
     fadeValueB = 2;
+    hit_ = true;
     currentHp = currentHp - damage;
     if (!(currentHp < 0)) return;
 

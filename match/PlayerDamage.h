@@ -78,6 +78,7 @@ private:
 
     bool registered_ = false;
     bool removed_ = false;      // swapped out of the round: no hit counts any more
+    bool hit_ = false;          // a hit landed before Start (a late joiner's kept hits)
     float largestExtra_ = 0;    // of the template's hit colliders, kept once the owner drops them
     Subscription cheatAlert_;
     Subscription alterationAlert_;

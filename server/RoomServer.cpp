@@ -651,7 +651,10 @@ void RoomServer::enterRoom(Peer& p, Room& room, bool created) {
     std::vector<const View*> views;
     for (auto& [id, v] : room.views) views.push_back(&v);
     std::sort(views.begin(), views.end(), [](const View* a, const View* b) { return a->order < b->order; });
-    for (const View* v : views) send(p.id, v->created);
+    for (const View* v : views) {
+        send(p.id, v->created);
+        for (const auto& [caller, call] : v->buffered) send(p.id, call);
+    }
     for (const View* v : views) {
         if (v->keyframe) send(p.id, v->keyframe, Channel::Stream, Delivery::Reliable);
         if (v->delta) send(p.id, v->delta, Channel::Stream, Delivery::Unreliable);
@@ -678,6 +681,14 @@ void RoomServer::leaveRoom(Peer& p, bool tellLeaver) {
     std::size_t freed = p.propsBytes;
     for (auto it = room->views.begin(); it != room->views.end();) {
         if (it->second.owner != p.actor) {
+            // The leaver's kept calls go too: a later joiner could not tell who made them.
+            View& v = it->second;
+            std::erase_if(v.buffered, [&](const auto& kept) {
+                if (kept.first != p.actor) return false;
+                freed += kept.second->size();
+                v.reserved -= kept.second->size();
+                return true;
+            });
             ++it;
             continue;
         }
@@ -885,24 +896,44 @@ void RoomServer::onDestroy(Peer& p, ByteReader& r) {
 void RoomServer::onRpc(Peer& p, ByteReader& r) {
     auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
     std::uint8_t target = r.u8();
-    if (r.ok() && target > static_cast<std::uint8_t>(RpcTarget::MasterClient)) r.fail(DecodeError::BadValue);
+    if (r.ok() && target > static_cast<std::uint8_t>(RpcTarget::AllBuffered)) r.fail(DecodeError::BadValue);
     std::string method = r.str(limits_.maxNameBytes);
     std::vector<Value> args = readList(r, codec_, resolver());
     if (!r.finish()) return malformed(p, r, "remote call");
     if (!p.room) return;
     // Views are per room, so a call can only reach objects of the caller's own room. Ids below
     // the stride belong to the room's scene objects, which every client of the room has.
-    if (id >= kViewIdStride && !p.room->views.count(id)) {
+    auto view = p.room->views.find(id);
+    if (id >= kViewIdStride && view == p.room->views.end()) {
         metrics_.staleDropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     Packet ev = makePacket(encodeRpcEvent(id, p.actor, method, args));
-    if (static_cast<RpcTarget>(target) == RpcTarget::MasterClient) {
+    const auto to = static_cast<RpcTarget>(target);
+    if (to == RpcTarget::MasterClient) {
         if (Peer* m = peerOfActor(*p.room, p.room->master)) send(m->id, ev);
         return;
     }
+    if (to == RpcTarget::AllBuffered && view != p.room->views.end()) keepForJoiners(p, view->second, ev);
     // All includes the caller: it runs its own call when it comes back, in this order.
-    broadcast(*p.room, ev, static_cast<RpcTarget>(target) == RpcTarget::All ? 0 : p.id);
+    broadcast(*p.room, ev, to == RpcTarget::Others ? p.id : 0);
+}
+
+void RoomServer::keepForJoiners(Peer& p, View& v, const Packet& call) {
+    // Past the limits the call still reaches everybody in the room now; only a later joiner's
+    // copy misses it.
+    if (v.buffered.size() >= limits_.maxBufferedCallsPerObject) {
+        refuse(p, Op::Rpc, RefusalKind::RoomState, "an object of room '" + p.room->name + "' keeps " +
+                                                       std::to_string(v.buffered.size()) + " calls, its most");
+        return;
+    }
+    if (!roomStateAllows(*p.room, call->size())) {
+        refuse(p, Op::Rpc, RefusalKind::RoomState, "room '" + p.room->name + "' holds too much state");
+        return;
+    }
+    v.buffered.emplace_back(p.actor, call);
+    v.reserved += call->size();
+    addRoomState(*p.room, static_cast<std::ptrdiff_t>(call->size()));
 }
 
 void RoomServer::onStream(Peer& p, const Packet& packet) {

@@ -94,6 +94,9 @@ private:
         net::Packet keyframe;
         net::Packet delta;
         net::StreamDecoder decoder;
+        // The calls to AllBuffered, in order, with their callers: a late joiner gets them after
+        // the creation. Their bytes count in `reserved`.
+        std::vector<std::pair<std::int32_t, net::Packet>> buffered;
     };
     struct Room;
     struct Peer {
@@ -166,6 +169,7 @@ private:
     void onInstantiate(Peer& p, net::ByteReader& r);
     void onDestroy(Peer& p, net::ByteReader& r);
     void onRpc(Peer& p, net::ByteReader& r);
+    void keepForJoiners(Peer& p, View& v, const net::Packet& call);
     void onStream(Peer& p, const net::Packet& packet);
 
     void createRoom(Peer& p, const std::string& name, const net::RoomOptionsMsg& o, net::PropertyTable roomProps,

@@ -20,6 +20,7 @@ struct ServerLimits {
     std::size_t maxRooms = 10000;
     std::size_t maxObjectsPerPlayer = 256;  // live network objects one player owns
     std::size_t maxObjectsPerRoom = 2048;   // live network objects of one room
+    std::size_t maxBufferedCallsPerObject = 256;  // calls kept for late joiners; later ones are relayed only
     double messagesPerSecond = 600.0;       // sustained rate of one client; bursts up to messageBurst
     double messageBurst = 1200.0;
     double bytesPerSecond = 256.0 * 1024;   // sustained input of one client; bursts up to byteBurst

@@ -19,7 +19,7 @@
 namespace bm::net {
 
 inline constexpr std::uint16_t kProtocolMagic = 0x424d;  // "BM"
-inline constexpr std::uint8_t kProtocolVersion = 1;
+inline constexpr std::uint8_t kProtocolVersion = 2;
 // View ids are actor * kViewIdStride + n, so a client allocates them without asking the server
 // and the server can tell the owner range of every id.
 inline constexpr std::int32_t kViewIdStride = 100000;
@@ -85,7 +85,10 @@ enum class ErrorCode : std::uint8_t {
 
 const char* errorCodeName(ErrorCode c);
 
-enum class RpcTarget : std::uint8_t { All = 0, Others = 1, MasterClient = 2 };
+// AllBuffered: as All, and the server keeps the call with its object for the players who join
+// later (they get it right after the object's creation) until the object goes or its caller leaves
+// the room. A call to a scene object is not kept.
+enum class RpcTarget : std::uint8_t { All = 0, Others = 1, MasterClient = 2, AllBuffered = 3 };
 
 struct HelloMsg {
     std::uint8_t version = kProtocolVersion;

@@ -172,6 +172,31 @@ TEST_P(Integrity, TwoFatalHitsInOneStepAreOneKillAndTwoHeavyHitsAreOneKillToo) {
     EXPECT_EQ(intOf(b, kPropDeaths), 2);
 }
 
+TEST_P(Integrity, APlayerWhoJoinsAfterTheFirstHitsSeesTheHealthEveryoneSeesAndHisFatalHitIsTheKill) {
+    auto p = start({"Alice", "Bob"});
+    MatchClient &a = *p[0], &b = *p[1];
+    shoot(a, b, 60);
+    settle();
+    ASSERT_NEAR(damageOf(b.rmm()->Player.get())->currentHp.get(), 40, 1e-3);
+
+    MatchClient& c = w().add("Carol");
+    // As the lobby does: the room's objects and calls wait in the queue until the map is loaded.
+    Subscription hold = c.client().joinedRoom.subscribe([&c] { c.client().setMessageQueueRunning(false); });
+    w().enter(c, kModeDeathmatch, 600);
+    c.rmm()->JoinButton();
+    ASSERT_TRUE(w().waitForCopies());
+    w().steps(5);
+    PlayerDamage* carolsCopy = damageOf(w().playerObject(b, c));
+    ASSERT_TRUE(carolsCopy);
+    EXPECT_NEAR(carolsCopy->currentHp.get(), 40, 1e-3) << "Carol's copy of Bob took Alice's hit too";
+    shoot(c, b, 60);
+    settle();
+    EXPECT_EQ(intOf(c, kPropKills), 1);
+    EXPECT_EQ(intOf(a, kPropKills), 0);
+    EXPECT_EQ(intOf(b, kPropDeaths), 1);
+    for (MatchClient* x : {&a, &b, &c}) EXPECT_EQ(feedLines(*x, "killed", "Carol"), 1) << x->name();
+}
+
 TEST_P(Integrity, DamageThatIsNoNumberOrTooBigOrFromAnotherAttackerIsRefused) {
     auto p = start({"Alice", "Bob", "Carol"});
     MatchClient &a = *p[0], &b = *p[1], &c = *p[2];

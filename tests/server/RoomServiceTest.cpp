@@ -328,6 +328,51 @@ TEST_P(RoomServiceTest, LateJoinerGetsPropertiesAndEveryLiveObject) {
     EXPECT_EQ(rb.streams.back().sender, alice);
 }
 
+TEST_P(RoomServiceTest, ALateJoinerGetsTheKeptCallsOfLiveObjectsRightAfterTheirCreation) {
+    auto& a = h->addClient("Alice");
+    auto& b = h->addClient("Bob");
+    auto& c = h->addClient("Carol");
+    auto& d = h->addClient("Dave");
+    Recorder rb(b), rc(c), rd(d);
+    ASSERT_TRUE(h->createRoom(a, "R", lobbyOptions()));
+    ASSERT_TRUE(h->joinRoom(b, "R"));
+    std::int32_t alive = a.instantiate("PlayerBlue", Vector3(), Quaternion(0, 0, 0, 1));
+    std::int32_t gone = a.instantiate("PlayerBlue", Vector3(), Quaternion(0, 0, 0, 1));
+    ASSERT_TRUE(h->pumpUntil([&] { return b.object(alive) && b.object(gone); }));
+    ASSERT_TRUE(b.rpc(alive, "DoDamage", RpcTarget::AllBuffered, {30.0f, b.localPlayer()}));
+    ASSERT_TRUE(b.rpc(alive, "SendChatMessage", RpcTarget::All, {std::string(" hi"), std::string("")}));
+    ASSERT_TRUE(a.rpc(alive, "DoDamage", RpcTarget::AllBuffered, {20.0f, a.localPlayer()}));
+    ASSERT_TRUE(b.rpc(gone, "DoDamage", RpcTarget::AllBuffered, {99.0f, b.localPlayer()}));
+    // A kept call reaches everybody now as a call to All does, the caller too.
+    ASSERT_TRUE(h->pumpUntil([&] { return rb.count("rpc:") == 4; }));
+    ASSERT_TRUE(a.destroy(gone));
+    h->pumpFor(0.2);
+
+    ASSERT_TRUE(h->joinRoom(c, "R"));
+    ASSERT_TRUE(h->pumpUntil([&] { return rc.count("rpc:") == 2; }));
+    h->pumpFor(0.2);
+    const std::string created = "instantiated:PlayerBlue:" + std::to_string(alive);
+    auto at = std::find(rc.lines.begin(), rc.lines.end(), created);
+    ASSERT_NE(at, rc.lines.end());
+    // In the order the server took them, after the creation and with their callers.
+    ASSERT_EQ(std::distance(at, rc.lines.end()), 3);
+    auto kept = [](const net::RpcEvent& e) {
+        return e.method + ":" + valueToString(e.args.at(0)) + ":" + e.sender->nickname() + ":" + std::to_string(e.viewId);
+    };
+    const std::string view = std::to_string(alive);
+    EXPECT_EQ(kept(rc.rpcs.at(0)), "DoDamage:30:Bob:" + view);
+    EXPECT_EQ(kept(rc.rpcs.at(1)), "DoDamage:20:Alice:" + view);
+
+    // The calls of a player who left are kept no longer.
+    ASSERT_TRUE(b.leaveRoom());
+    h->pumpFor(0.2);
+    ASSERT_TRUE(h->joinRoom(d, "R"));
+    ASSERT_TRUE(h->pumpUntil([&] { return d.object(alive) != nullptr; }));
+    h->pumpFor(0.2);
+    ASSERT_EQ(rd.rpcs.size(), 1u);
+    EXPECT_EQ(kept(rd.rpcs[0]), "DoDamage:20:Alice:" + view);
+}
+
 TEST_P(RoomServiceTest, AnOwnersObjectsVanishEverywhereWhenItLeaves) {
     auto& a = h->addClient("Alice");
     auto& b = h->addClient("Bob");
