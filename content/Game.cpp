@@ -13,8 +13,13 @@
 namespace bm::content {
 
 Network& installGame(App& app, const std::string& serverAddress) {
+    return installGame(app, serverAddress, net::EnetTransport::client(), {});
+}
+
+Network& installGame(App& app, const std::string& serverAddress, std::unique_ptr<net::Transport> transport,
+                     net::Clock clock) {
     installPhysics(app);
-    Network& net = Network::install(app, net::EnetTransport::client());
+    Network& net = Network::install(app, std::move(transport), std::move(clock));
     net.client().settings().serverAddress = serverAddress;
     net.client().settings().keepAliveInBackground = match::kKeepAliveInBackground;
     registerContent(app);

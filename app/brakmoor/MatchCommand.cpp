@@ -20,6 +20,12 @@ MatchCommand::MatchCommand(CLI::App& cli) {
     sub_->add_option("--seed", options_.seed, "Seed of the bots' choices");
     sub_->add_option("--server", options_.server, "Room server HOST:PORT (default: an embedded server)");
     sub_->add_option("--report", report_, "Report format")->check(CLI::IsMember({"json"}));
+    sub_->add_option("--speed", speed_,
+                     "realtime: on ENet, frames paced by the clock; max: on an in-memory network with a virtual "
+                     "clock, as fast as the CPU allows")
+        ->check(CLI::IsMember({"realtime", "max"}));
+    sub_->add_option("--threads", options_.threads, "Threads running the bots' frames with --speed max (0: one per core)")
+        ->check(CLI::Range(0, 64));
 }
 
 int MatchCommand::run(std::ostream& out, std::ostream& err, std::ostream* progress) {
@@ -27,6 +33,7 @@ int MatchCommand::run(std::ostream& out, std::ostream& err, std::ostream* progre
         for (const std::string& name : content::mapNames()) out << name << "\n";
         return 0;
     }
+    options_.speed = speed_ == "max" ? content::MatchSpeed::Max : content::MatchSpeed::RealTime;
     if (std::string why = content::validate(options_); !why.empty()) {
         err << "brakmoor match: " << why << "\n";
         return 2;

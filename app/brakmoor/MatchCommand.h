@@ -2,9 +2,12 @@
 // `brakmoor match`: a whole bot match, headless, with a JSON report on standard output.
 //
 //   brakmoor match --bots N --map M --mode TDM|DM --round-duration S --rounds K --seed X
-//                  [--server HOST:PORT] --report json
+//                  [--server HOST:PORT] [--speed realtime|max] [--threads T] --report json
 //   brakmoor match --list-maps
 //
+// --speed max plays the match on an in-memory network with a virtual clock, as fast as the CPU
+// allows, on T threads (BotMatch.h says what differs from a real-time match); real time is the
+// default.
 // --map defaults to the first map. Bad options are errors with exit code 2; a match that did not
 // finish its rounds in time still prints its report and exits with 1.
 #include <CLI/CLI.hpp>
@@ -34,6 +37,7 @@ private:
     content::BotMatchOptions options_;
     bool listMaps_ = false;
     std::string report_ = "json";
+    std::string speed_ = "realtime";
     std::function<bool()> stop_;
 };
 

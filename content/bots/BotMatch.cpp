@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "content/Content.h"
 #include "content/Game.h"
 #include "content/MapDefinition.h"
+#include "content/bots/DeferredTransport.h"
 #include "content/scenes/LobbyScene.h"
 #include "match/ConnectMenu.h"
 #include "match/MatchProtocol.h"
@@ -21,7 +26,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/net/view/Network.h"
 #include "platform/store/SecureStore.h"
+#include "platform/net/InMemoryNetwork.h"
 #include "server/EmbeddedServer.h"
+#include "server/RoomServer.h"
 
 namespace bm::content {
 
@@ -30,6 +37,8 @@ namespace {
 // After the last round: longer than a grenade flies (3 s at most) and shorter than the 5 s to the
 // restart.
 constexpr double kSettleSeconds = 3.5;
+// The room server's name on a match's own in-memory network.
+constexpr const char* kInMemoryServerName = "brakmoor-match";
 
 std::string feedText(const WhoKillWho& line) {
     std::string text = line.killer + " " + line.middleText;
@@ -49,11 +58,92 @@ struct BotMatch::Seat {
     std::filesystem::path profile;
     std::unique_ptr<App> app;
     Network* net = nullptr;
+    DeferredTransport* transport = nullptr;  // at CPU speed; owned by the App's client
     std::unique_ptr<Bot> bot;
     bool roundEnded = false;
     int roundEnds = 0;
     std::vector<Subscription> tallies;
     std::vector<std::pair<double, std::string>> feed;  // the lines this App showed
+};
+
+// Threads that run one frame of every bot and wait for the next. The caller's thread works too;
+// a frame's bots are taken one at a time by whichever thread is free.
+class BotMatch::FramePool {
+public:
+    explicit FramePool(int helpers) {
+        for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { work(); });
+    }
+    ~FramePool() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    // Calls job(i) for every i below count and returns when all calls have returned; the first
+    // exception a call threw is thrown again here.
+    void run(std::size_t count, const std::function<void(std::size_t)>& job) {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &job;
+            count_ = count;
+            next_ = 0;
+            left_ = count;
+            ++round_;
+        }
+        wake_.notify_all();
+        take();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return left_ == 0; });
+        job_ = nullptr;
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    void work() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+                if (stopping_) return;
+                seen = round_;
+            }
+            take();
+        }
+    }
+
+    void take() {
+        for (;;) {
+            std::size_t i;
+            const std::function<void(std::size_t)>* job;
+            {
+                std::lock_guard lock(mutex_);
+                if (!job_ || next_ >= count_) return;
+                i = next_++;
+                job = job_;
+            }
+            try {
+                (*job)(i);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                if (!failure_) failure_ = std::current_exception();
+            }
+            std::lock_guard lock(mutex_);
+            if (--left_ == 0) done_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(std::size_t)>* job_ = nullptr;
+    std::size_t count_ = 0, next_ = 0, left_ = 0;
+    std::uint64_t round_ = 0;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
 };
 
 void BotMatch::Banked::see(int value) {
@@ -80,6 +170,9 @@ std::string validate(const BotMatchOptions& o) {
         if (port < 1 || port > 65535) return "--server port must be from 1 to 65535";
     }
     if (!(o.dt > 0 && o.dt <= 0.1f)) return "the frame step must be above 0 and at most 0.1 s";
+    if (o.speed == MatchSpeed::Max && !o.server.empty())
+        return "--speed max plays on its own in-memory server: --server needs --speed realtime";
+    if (o.threads < 0 || o.threads > 64) return "--threads must be from 0 (one per core) to 64";
     return {};
 }
 
@@ -97,6 +190,7 @@ BotMatch::~BotMatch() {
     std::error_code ec;
     if (!profiles_.empty()) std::filesystem::remove_all(profiles_, ec);
     if (server_) server_->stop();
+    if (roomServer_) roomServer_->shutdown();
 }
 
 bool BotMatch::start(std::string* error) {
@@ -105,7 +199,16 @@ bool BotMatch::start(std::string* error) {
         return false;
     }
     address_ = options_.server;
-    if (address_.empty()) {
+    if (options_.speed == MatchSpeed::Max) {
+        network_ = net::InMemoryNetwork::create();  // a virtual clock, moved by step()
+        host_ = network_->listen(kInMemoryServerName);
+        roomServer_ = std::make_unique<server::RoomServer>(*host_, network_->clock());
+        address_ = kInMemoryServerName;
+        unsigned threads = options_.threads > 0 ? static_cast<unsigned>(options_.threads)
+                                                : std::max(1u, std::thread::hardware_concurrency());
+        threads = std::min(threads, static_cast<unsigned>(options_.bots));
+        if (threads > 1) pool_ = std::make_unique<FramePool>(static_cast<int>(threads) - 1);
+    } else if (address_.empty()) {
         server::EmbeddedServerOptions so;
         so.maxPeers = static_cast<std::size_t>(options_.bots) + 8;
         server_ = server::EmbeddedServer::startEnet(so, error);
@@ -129,7 +232,13 @@ bool BotMatch::start(std::string* error) {
         ao.headless = true;
         seat->app = std::make_unique<App>(ao);
         App& app = *seat->app;
-        seat->net = &installGame(app, address_);
+        if (atCpuSpeed()) {
+            auto transport = std::make_unique<DeferredTransport>(network_->endpoint());
+            seat->transport = transport.get();
+            seat->net = &installGame(app, address_, std::move(transport), network_->clock());
+        } else {
+            seat->net = &installGame(app, address_);
+        }
         // The bot's name is its profile's stored player name, as a returning player's is. The
         // client says it when it connects too: a name set in the lobby reaches the server only
         // with a join, so a room created from the lobby would otherwise show its creator nameless.
@@ -178,21 +287,35 @@ void BotMatch::removeBot(std::size_t index) {
         if (l.level == LogLevel::Error) errors_.push_back("[" + s.app->options().name + "] " + l.text);
     s.net->client().disconnect();
     s.bot.reset();
-    s.app.reset();
+    s.app.reset();  // its transport hands the goodbye to the network as it goes
+    s.transport = nullptr;
 }
 
 void BotMatch::step() {
     const float dt = options_.dt;
     clock_ += dt;
-    // Joiners learn the room's name from the host, as friends tell each other.
-    const std::string& roomName = seats_.front()->bot ? seats_.front()->bot->createdRoom() : std::string();
-    for (auto& s : seats_) {
-        if (!s->app) continue;
-        if (!s->bot->options().host && s->bot->options().roomName.empty() && !roomName.empty())
-            s->bot->setRoomName(roomName);
-        s->bot->think(dt);
-        s->app->frame(dt);
+    if (atCpuSpeed()) {
+        network_->advance(dt);
+        roomServer_->serviceOnce(0);
     }
+    // Joiners learn the room's name from the host, as friends tell each other.
+    const std::string roomName = seats_.front()->bot ? seats_.front()->bot->createdRoom() : std::string();
+    for (auto& s : seats_)
+        if (s->app && !s->bot->options().host && s->bot->options().roomName.empty() && !roomName.empty())
+            s->bot->setRoomName(roomName);
+    const std::function<void(std::size_t)> frame = [&](std::size_t i) {
+        Seat& s = *seats_[i];
+        if (!s.app) return;
+        s.bot->think(dt);
+        s.app->frame(dt);
+    };
+    if (pool_) {
+        pool_->run(seats_.size(), frame);
+    } else {
+        for (std::size_t i = 0; i < seats_.size(); ++i) frame(i);
+    }
+    for (auto& s : seats_)
+        if (s->transport) s->transport->replay();
     tally();
 }
 
@@ -225,6 +348,14 @@ void BotMatch::tally() {
 }
 
 bool BotMatch::runUntil(const std::function<bool()>& done, double seconds) {
+    if (atCpuSpeed()) {
+        const double until = clock_ + seconds;
+        while (!done()) {
+            if (clock_ >= until) return false;
+            step();
+        }
+        return true;
+    }
     using clock = std::chrono::steady_clock;
     const auto began = clock::now();
     auto next = began;
@@ -269,6 +400,7 @@ BotMatchReport BotMatch::report() const {
         r.refusals.badValues += t.refusals.badValues;
     }
     if (server_) r.refusals.forbiddenWrites = server_->metrics().forbiddenWrites.load();
+    if (roomServer_) r.refusals.forbiddenWrites = roomServer_->metrics().forbiddenWrites.load();
     for (const auto& [one, two] : teamScores_) {
         r.team1Score = std::max(r.team1Score, one.total());
         r.team2Score = std::max(r.team2Score, two.total());

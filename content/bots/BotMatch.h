@@ -5,6 +5,15 @@
 // team (alternating in team deathmatch) and plays until K rounds have ended. The frames run in
 // real time, since the round clock is the room server's clock.
 //
+// At CPU speed (MatchSpeed::Max) the match brings its own room server on an in-memory network
+// whose clock is virtual: each step moves the clock one frame on, gives the server one turn and
+// then runs one frame of every bot, on as many threads as asked. What the bots send is handed to
+// the network after the frames, in seat order (DeferredTransport), so one seed always plays the
+// same match, whatever the number of threads. What differs from a real-time match: no datagrams
+// (nothing is lost or reordered, nothing waits in a socket), the server takes exactly one turn per
+// frame instead of one a millisecond (a message still reaches the other bots one frame after it
+// was sent, as on loopback), and no frame is late or squeezed by a busy machine.
+//
 // The report tallies each player's "Kills" and "Deaths" and the room's team scores across rounds
 // (each round restart resets them, so the last value before a reset is banked; every change is
 // seen, as the client reports it, so a reset and a new kill in one frame lose nothing), counts
@@ -23,10 +32,20 @@ namespace bm {
 class App;
 namespace server {
 class EmbeddedServer;
+class RoomServer;
+}
+namespace net {
+class InMemoryNetwork;
+class Transport;
 }
 }
 
 namespace bm::content {
+
+enum class MatchSpeed {
+    RealTime,  // ENet on loopback (or the given server), frames paced by the wall clock
+    Max,       // an in-memory network and server on a virtual clock, as fast as the CPU goes
+};
 
 struct BotMatchOptions {
     int bots = 4;
@@ -40,6 +59,8 @@ struct BotMatchOptions {
     double timeLimit = 0;       // real seconds before the match gives up; 0: derived from the rounds
     bool paced = true;          // frames in real time (the round clock is the server's clock)
     bool passive = false;       // the bots stand still and never fire (targets for a player)
+    MatchSpeed speed = MatchSpeed::RealTime;
+    int threads = 0;            // at CPU speed: threads running the bots' frames; 0: one per core
 };
 
 struct BotPlayerResult {
@@ -89,7 +110,8 @@ public:
     bool start(std::string* error);
     // One frame of every bot App (and the bookkeeping of the report).
     void step();
-    // Steps until `done` holds or `seconds` of real time passed; true when done.
+    // Steps until `done` holds or `seconds` passed (of real time; at CPU speed, of the match's
+    // clock); true when done.
     bool runUntil(const std::function<bool()>& done, double seconds);
     // Runs until K rounds have ended (or the time limit) and returns the report. `onFrame`, when
     // given, runs after every frame; when it returns false the match ends there, not completed.
@@ -109,9 +131,16 @@ public:
 
 private:
     void tally();
+    bool atCpuSpeed() const { return network_ != nullptr; }
 
     BotMatchOptions options_;
     std::unique_ptr<server::EmbeddedServer> server_;
+    // At CPU speed: the in-memory network, its server host and the server, serviced by step().
+    std::shared_ptr<net::InMemoryNetwork> network_;
+    std::unique_ptr<net::Transport> host_;
+    std::unique_ptr<server::RoomServer> roomServer_;
+    class FramePool;
+    std::unique_ptr<FramePool> pool_;  // null: the frames run on the caller's thread
     std::string address_;
     std::filesystem::path profiles_;  // the bots' profile directories are in here
     struct Seat;

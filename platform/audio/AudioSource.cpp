@@ -22,11 +22,14 @@ AudioSystem* AudioSource::system() {
 }
 
 VoiceParams AudioSource::params(float volumeScale, bool looping) {
+    return params(volumeScale, looping, spatialBlend > 0 ? listenerPose(app()) : ListenerPose{});
+}
+
+VoiceParams AudioSource::params(float volumeScale, bool looping, const ListenerPose& listener) {
     VoiceParams p{mute ? 0.0f : volume * volumeScale, pitch, looping};
     p.channel = channel;
-    Vector3 ear, right;
-    if (spatialBlend > 0 && listenerPose(app(), &ear, &right)) {
-        const SpatialGain g = spatialGain(ear, right, transform().position(), minDistance, maxDistance);
+    if (spatialBlend > 0 && listener.found) {
+        const SpatialGain g = spatialGain(listener.position, listener.right, transform().position(), minDistance, maxDistance);
         const float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
         p.volume *= 1.0f + (g.volume - 1.0f) * blend;
         p.pan = g.pan * blend;
@@ -93,11 +96,11 @@ void AudioSource::OnDestroy() {
     system_ = nullptr;
 }
 
-void AudioSource::sync() {
+void AudioSource::sync(const ListenerPose& listener) {
     if (!system_) return;
-    if (voice_) system_->mixer().set(voice_, params(1.0f, loop));
+    if (voice_) system_->mixer().set(voice_, params(1.0f, loop, listener));
     std::erase_if(oneShots_, [&](const OneShot& o) { return !system_->mixer().isPlaying(o.voice); });
-    for (const OneShot& o : oneShots_) system_->mixer().set(o.voice, params(o.scale, false));
+    for (const OneShot& o : oneShots_) system_->mixer().set(o.voice, params(o.scale, false, listener));
 }
 
 }  // namespace bm

@@ -10,6 +10,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/SpatialSound.h"
 #include "platform/core/Component.h"
 
 namespace bm {
@@ -50,13 +51,15 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // Called by the audio system: pushes volume, pitch and loop to the voices.
-    void sync();
+    // Called by the audio system: pushes volume, pitch and loop to the voices, placed for the
+    // listener's pose of this moment (read once for every source).
+    void sync(const ListenerPose& listener);
     void detachSystem() { system_ = nullptr; }
 
 private:
     AudioSystem* system();
     VoiceParams params(float volumeScale, bool looping);
+    VoiceParams params(float volumeScale, bool looping, const ListenerPose& listener);
     struct OneShot {
         std::uint64_t voice;
         float scale;

@@ -62,7 +62,9 @@ void AudioSystem::callback(void* self, std::uint8_t* stream, int length) {
 }
 
 void AudioSystem::beginFrame(App& app) {
-    for (AudioSource* s : sources_) s->sync();
+    // One look for the listener serves every source: finding it walks the scene.
+    const ListenerPose listener = listenerPose(app);
+    for (AudioSource* s : sources_) s->sync(listener);
     if (!device_) mixer_.advance(app.time().unscaledDeltaTime);
 }
 

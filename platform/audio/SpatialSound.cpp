@@ -50,4 +50,10 @@ bool listenerPose(App& app, Vector3* position, Vector3* right) {
     return false;
 }
 
+ListenerPose listenerPose(App& app) {
+    ListenerPose pose;
+    pose.found = listenerPose(app, &pose.position, &pose.right);
+    return pose;
+}
+
 }  // namespace bm

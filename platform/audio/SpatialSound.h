@@ -25,4 +25,11 @@ void panGains(float pan, float* left, float* right);
 // False when the scene has neither.
 bool listenerPose(App& app, Vector3* position, Vector3* right);
 
+// The listener's pose read once, for many sources at one moment.
+struct ListenerPose {
+    bool found = false;
+    Vector3 position, right;
+};
+ListenerPose listenerPose(App& app);
+
 }  // namespace bm

@@ -47,6 +47,11 @@ out="$(TMPDIR="$tmp" "$bin" match --bots 2 --round-duration 5 --rounds 1 2>&1)";
 [ $rc -eq 0 ] || fail "match exit code $rc: $out"
 grep -q '"completed": true' <<<"$out" || fail "the match did not complete: $out"
 [ -z "$(ls -A "$tmp")" ] || fail "match left files in the temporary directory: $(ls -A "$tmp")"
+# The same at CPU speed, on the in-memory network.
+out="$(TMPDIR="$tmp" "$bin" match --speed max --bots 4 --round-duration 30 --rounds 1 2>&1)"; rc=$?
+[ $rc -eq 0 ] || fail "match --speed max exit code $rc: $out"
+grep -q '"completed": true' <<<"$out" || fail "the match at CPU speed did not complete: $out"
+[ -z "$(ls -A "$tmp")" ] || fail "match --speed max left files in the temporary directory: $(ls -A "$tmp")"
 
 # With no display the game says so and plays a bot match whose feed, clock and scores print as
 # plain lines; Ctrl-C ends it with the score table, and it too leaves nothing behind.

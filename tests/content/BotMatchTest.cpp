@@ -1,5 +1,6 @@
-// Whole bot matches over ENet on loopback: bot Apps go through the lobby, pick teams, play timed
-// rounds on the embedded server, and the report adds up.
+// Whole bot matches at CPU speed (an in-memory network on a virtual clock): bot Apps go through the
+// lobby, pick teams, play timed rounds, and the report adds up. BotMatchRealTimeTest plays over
+// ENet on loopback in real time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/bots/BotMatch.h"
+#include "tests/content/BotMatchChecks.h"
 #include "match/MatchProtocol.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "platform/core/App.h"
@@ -39,12 +41,6 @@ bool roundOn(App* app) {
     return rmm && !rmm->roundEnded;
 }
 
-bool everyonePlays(BotMatch& m) {
-    for (std::size_t i = 0; i < m.botCount(); ++i)
-        if (m.app(i) && m.bot(i)->phase() != Bot::Phase::Playing) return false;
-    return true;
-}
-
 // Whether `viewer` still shows anything of the player named `name`: a list entry or a character.
 bool shows(App& viewer, const std::string& name) {
     net::RoomClient& c = Network::of(viewer)->client();
@@ -60,9 +56,10 @@ bool shows(App& viewer, const std::string& name) {
 
 TEST(BotMatch, FourBotsInADeathmatchRoundScoreKillsAndTheReportAddsUp) {
     BotMatchOptions o;
+    o.speed = MatchSpeed::Max;
     o.bots = 4;
     o.mode = "DM";
-    o.roundDuration = 60;
+    o.roundDuration = 30;
     o.rounds = 1;
     o.seed = 3;
     BotMatch m(o);
@@ -97,9 +94,10 @@ TEST(BotMatch, FourBotsInADeathmatchRoundScoreKillsAndTheReportAddsUp) {
 
 TEST(BotMatch, TeamScoresAreTheirPlayersKillsAndPlayGoesOnAfterARestart) {
     BotMatchOptions o;
+    o.speed = MatchSpeed::Max;
     o.bots = 4;
     o.mode = "TDM";
-    o.roundDuration = 25;
+    o.roundDuration = 15;
     o.rounds = 2;
     o.seed = 5;
     o.map = "Quarry";
@@ -130,6 +128,7 @@ TEST(BotMatch, TeamScoresAreTheirPlayersKillsAndPlayGoesOnAfterARestart) {
 
 TEST(BotMatch, ABotThatLeavesVanishesAndTheMasterLeavingHandsTheRoundsOver) {
     BotMatchOptions o;
+    o.speed = MatchSpeed::Max;
     o.bots = 4;
     o.mode = "DM";
     o.roundDuration = 20;
@@ -168,34 +167,26 @@ TEST(BotMatch, ABotThatLeavesVanishesAndTheMasterLeavingHandsTheRoundsOver) {
         EXPECT_NE(std::find(r.killFeed.begin(), r.killFeed.end(), line), r.killFeed.end()) << line << ": " << describe(r);
 }
 
-TEST(BotMatch, PlaysOnAGivenServer) {
-    std::string error;
-    auto server = server::EmbeddedServer::startEnet({}, &error);
-    ASSERT_TRUE(server) << error;
-    BotMatchOptions o;
-    o.bots = 2;
-    o.mode = "DM";
-    o.roundDuration = 8;
-    o.rounds = 1;
-    o.server = server->address();
-    BotMatch m(o);
-    ASSERT_TRUE(m.start(&error)) << error;
-    EXPECT_EQ(m.serverAddress(), server->address());
-    // Bot2 turns hostile once it plays: it asks every client to leave the room through the room
-    // object, which no component answers from afar.
-    ASSERT_TRUE(m.runUntil([&] { return everyonePlays(m); }, 30));
-    GameObject* room = m.app(1)->FindWithTag(match::kTagNetwork);
-    ASSERT_TRUE(room && room->GetComponent<NetworkView>());
-    Network::of(*m.app(1))->client().rpc(room->GetComponent<NetworkView>()->viewID, "LeaveRoom", net::RpcTarget::All);
-    BotMatchReport r = m.run();
-    EXPECT_EQ(r.refusals.undeclaredCalls, 2u) << "both clients refused it: " << r.toJson();
-    EXPECT_NE(r.toJson().find("\"undeclared_calls\": 2"), std::string::npos);
-    EXPECT_TRUE(Network::of(*m.app(0))->client().inRoom());
-    EXPECT_TRUE(r.completed) << describe(r);
-    ASSERT_EQ(r.players.size(), 2u);
-    EXPECT_EQ(r.players[0].name, "Bot1");
-    EXPECT_EQ(r.players[1].name, "Bot2");
-    EXPECT_GE(server->metrics().connectionsTotal.load(), 2u) << "the bots played on the given server";
+TEST(BotMatch, OneSeedPlaysTheSameMatchOnAnyNumberOfThreads) {
+    auto play = [](int threads) {
+        BotMatchOptions o;
+        o.speed = MatchSpeed::Max;
+        o.threads = threads;
+        o.bots = 4;
+        o.mode = "TDM";
+        o.map = "Harbour";
+        o.roundDuration = 10;
+        o.seed = 11;
+        BotMatch m(o);
+        std::string error;
+        EXPECT_TRUE(m.start(&error)) << error;
+        return m.run();
+    };
+    const BotMatchReport one = play(1);
+    const BotMatchReport four = play(4);  // a thread per bot
+    ASSERT_TRUE(one.completed) << describe(one);
+    EXPECT_GT(killLines(one), 0) << describe(one);
+    EXPECT_EQ(one.toJson(), four.toJson()) << "the bots' frames ran on four threads";
 }
 
 }  // namespace

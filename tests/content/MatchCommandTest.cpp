@@ -44,6 +44,9 @@ TEST(MatchCommand, BadOptionsExitWithTwoAndSayWhy) {
         {{"--server", "localhost"}, "HOST:PORT"},
         {{"--server", "localhost:99999"}, "port"},
         {{"--frobnicate"}, "frobnicate"},
+        {{"--speed", "fast"}, "--speed"},
+        {{"--speed", "max", "--server", "localhost:7000"}, "--speed max"},
+        {{"--threads", "65"}, "--threads"},
     };
     for (const Case& c : cases) {
         std::string out, err;

@@ -1,5 +1,5 @@
-// Ten seeded bot matches of `brakmoor match` (both maps, both modes, 6 bots, 2 rounds of 20 s),
-// three at a time so that a two-core machine keeps up with real time. Every report must add up:
+// Fifty seeded bot matches of `brakmoor match --speed max` (every map, both modes, 8 bots, 2
+// rounds), two at a time on one thread each, as a two-core machine runs them. Every report must add up:
 // kills equal deaths less suicides, each team's score equals its players' kills, every "killed"
 // line of the feed names a counted death, and no App logged an error.
 #include <gtest/gtest.h>
@@ -14,6 +14,9 @@
 
 namespace {
 
+constexpr int kMatches = 50;
+constexpr int kRoundSeconds = 20;
+
 struct MatchRun {
     std::string map;
     std::string mode;
@@ -23,8 +26,9 @@ struct MatchRun {
 };
 
 MatchRun play(MatchRun run) {
-    const std::string command = std::string(BM_BRAKMOOR_EXE) + " match --bots 6 --map " + run.map + " --mode " + run.mode +
-                                " --round-duration 20 --rounds 2 --seed " + std::to_string(run.seed) +
+    const std::string command = std::string(BM_BRAKMOOR_EXE) + " match --speed max --threads 1 --bots 8 --map " +
+                                run.map + " --mode " + run.mode + " --round-duration " +
+                                std::to_string(kRoundSeconds) + " --rounds 2 --seed " + std::to_string(run.seed) +
                                 " --report json 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -41,14 +45,14 @@ std::string teamOfKiller(const nlohmann::json& players, const std::string& name)
     return {};
 }
 
-TEST(Soak, TenSeededBotMatchesAllAddUp) {
+TEST(Soak, FiftySeededBotMatchesAllAddUp) {
     std::vector<MatchRun> runs;
-    const char* maps[] = {"Harbour", "Quarry"};
+    const char* maps[] = {"Harbour", "Quarry", "Outpost", "Lumberyard"};
     const char* modes[] = {"TDM", "DM"};
-    for (int seed = 1; seed <= 10; ++seed)
-        runs.push_back({maps[seed % 2], modes[(seed / 2) % 2], seed, -1, {}});
+    for (int seed = 1; seed <= kMatches; ++seed)
+        runs.push_back({maps[seed % 4], modes[(seed / 4) % 2], seed, -1, {}});
 
-    constexpr std::size_t kAtATime = 3;
+    constexpr std::size_t kAtATime = 2;
     std::vector<MatchRun> done;
     for (std::size_t first = 0; first < runs.size(); first += kAtATime) {
         std::vector<std::future<MatchRun>> wave;
