@@ -23,12 +23,9 @@ bool InputState::isMobile() const {
 void InputState::drawGUI() {
     App& a = app();
     Gui& g = gui();
-    const Vector3 p = transform().position();
-    const float left = p.x + offset.x;
-    const float top = p.y + offset.y;
-    const Rect box = GUIHelper::screenRect(a, left + MenuConstants::OPTION_MENU_OFFSET, top, 0.45f, 0.625f);
-    g.Box(box, "");
-    g.Box(box, inputMenuSTR);
+    const Vector2 page = GUIHelper::optionPage(a, transform().position(), offset, inputMenuSTR);
+    const float left = page.x;
+    const float top = page.y;
     if (isMobile()) {
         PlainStore& store = a.plainStore();
         const Rect button = GUIHelper::screenRect(a, left + 0.5f, top + 0.1f, 0.3f, 0.1f);

@@ -33,9 +33,11 @@ void OptionState::OnGUI() {
     g.Box(box, optionMenuSTR);
 
     const float x = left + 0.05f;
-    if (g.Button(GUIHelper::screenRect(a, x, top + 0.1f, 0.25f, 0.1f), graphicsButtonSTR)) openSubScreen(graphicsGO.get());
-    if (g.Button(GUIHelper::screenRect(a, x, top + 0.225f, 0.25f, 0.1f), audioButtonSTR)) openSubScreen(audioGO.get());
-    if (g.Button(GUIHelper::screenRect(a, x, top + 0.35f, 0.25f, 0.1f), inputButtonSTR)) openSubScreen(inputGO.get());
+    if (g.Button(GUIHelper::screenRect(a, x, top + 0.09f, 0.25f, 0.08f), graphicsButtonSTR)) openSubScreen(graphicsGO.get());
+    if (g.Button(GUIHelper::screenRect(a, x, top + 0.19f, 0.25f, 0.08f), audioButtonSTR)) openSubScreen(audioGO.get());
+    if (g.Button(GUIHelper::screenRect(a, x, top + 0.29f, 0.25f, 0.08f), inputButtonSTR)) openSubScreen(inputGO.get());
+    if (controlsGO && g.Button(GUIHelper::screenRect(a, x, top + 0.39f, 0.25f, 0.08f), controlsButtonSTR))
+        openSubScreen(controlsGO.get());
     if (g.Button(GUIHelper::screenRect(a, x, top + 0.5f, 0.25f, 0.1f), mainMenuSTR)) {
         if (GameObject* menu = mainMenuGO.get()) menu->SetActive(true);
         gameObject().SetActive(false);

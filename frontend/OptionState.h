@@ -1,5 +1,5 @@
 #pragma once
-// The options screen: a box with buttons that open the graphics, audio and input sub-screens
+// The options screen: a box with buttons that open the graphics, audio, input and controls sub-screens
 // (drawn beside it through their "drawGUI" message) and a button back to the main menu screen.
 #include <memory>
 #include <string>
@@ -22,6 +22,7 @@ public:
     Ref<GameObject> graphicsGO;
     Ref<GameObject> audioGO;
     Ref<GameObject> inputGO;
+    Ref<GameObject> controlsGO;  // the key bindings
     Ref<GameObject> mainMenuGO;
     std::shared_ptr<GuiSkin> guiSkin0;
     Ref<GameObject> m_selectedObject;  // the open sub-screen
@@ -29,6 +30,7 @@ public:
     std::string graphicsButtonSTR = "Graphics";
     std::string audioButtonSTR = "Audio";
     std::string inputButtonSTR = "Input";
+    std::string controlsButtonSTR = "Controls";
     std::string mainMenuSTR = "Main Menu";
 
     void OnEnable() override;

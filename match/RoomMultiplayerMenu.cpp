@@ -159,8 +159,9 @@ Routine RoomMultiplayerMenu::WaitForRound() {
 
 void RoomMultiplayerMenu::Update() {
     Input& in = app().input();
-    // The menu holds the focus while open, so it reads its own key past the focus rule.
-    if (in.uiKeyDown(KeyCode::Tab) || in.touch().touchKeyDown(KeyCode::Tab)) isPaused = !isPaused;
+    // The menu holds the focus while open, so it reads its own key (Tab unless rebound) past the
+    // focus rule.
+    if (in.uiKeyDown(in.bindings().key(KeyCode::Tab)) || in.touch().touchKeyDown(KeyCode::Tab)) isPaused = !isPaused;
     else if (isPaused && in.uiKeyDown(KeyCode::Escape)) isPaused = false;
     if (isPaused) in.holdFocus();
     // Full screen and back to the window's own size.

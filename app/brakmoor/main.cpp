@@ -1,6 +1,7 @@
 // brakmoor: the game's command line.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -117,7 +118,9 @@ int play(const PlayOptions& o) {
     const char* what = o.lobby ? "the lobby" : "the main menu";
     if (!o.headless) {
         std::string why;
-        if (!bm::installRenderer(app, {}, &why)) {
+        bm::RenderOptions ro;
+        ro.vsync = bm::DesktopSettings::load(app).vsync;
+        if (!bm::installRenderer(app, ro, &why)) {
             std::cerr << "brakmoor: cannot open the window: " << why << " (use --headless to run without one)\n";
             return 1;
         }
@@ -127,13 +130,22 @@ int play(const PlayOptions& o) {
     }
     bm::installAudio(app);
     app.LoadSceneNow(o.lobby ? bm::content::kLobbyBuildIndex : bm::content::kMenuBuildIndex);
-    const auto step = std::chrono::duration<double>(o.dt);
-    // A window paces itself in real time; headless runs as fast as it can unless asked.
-    const bool paced = o.realtime || (!o.headless && o.screenshot.empty());
+    // A window plays in real time: each frame advances the game by the real time since the one
+    // before, and the player's frame cap (and vsync, in the swap) sets how often frames come.
+    // --realtime paces a headless run at --dt; a run with a screenshot steps by --dt as fast as it can.
+    const bool window = !o.headless && o.screenshot.empty() && !o.realtime;
+    const bool paced = o.realtime || window;
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
     for (int i = 0; (o.frames == 0 || i < o.frames) && !app.quitRequested() && !gStopSignal; ++i) {
-        auto began = std::chrono::steady_clock::now();
-        app.frame(static_cast<float>(o.dt));
-        if (paced && !gStopSignal) std::this_thread::sleep_until(began + step);
+        const auto began = Clock::now();
+        double dt = o.dt;
+        if (window && i > 0) dt = std::clamp(std::chrono::duration<double>(began - last).count(), 0.0005, 0.25);
+        last = began;
+        app.frame(static_cast<float>(dt));
+        if (!paced || gStopSignal) continue;
+        const double interval = window ? bm::DesktopSettings::frameInterval(app) : o.dt;
+        if (interval > 0) std::this_thread::sleep_until(began + std::chrono::duration<double>(interval));
     }
     if (gStopSignal) std::cout << "brakmoor: signal " << gStopSignal << " received; saving and closing\n";
     if (!o.headless) bm::DesktopSettings::rememberScreen(app);

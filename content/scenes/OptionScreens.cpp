@@ -7,6 +7,7 @@
 #include "content/ui/Widgets.h"
 #include "frontend/AudioState.h"
 #include "frontend/ChangeGUISkin.h"
+#include "frontend/ControlsState.h"
 #include "frontend/CreditState.h"
 #include "frontend/FontEx.h"
 #include "frontend/GraphicsState.h"
@@ -172,13 +173,15 @@ OptionScreens buildOptionScreens(App& app, GameObject& mainMenu) {
     GameObject& audio = app.createObject("AudioScreen", &options);
     audio.AddComponent<AudioState>();
     GameObject& input = app.createObject("InputScreen", &options);
-    // Under the desktop settings, five lines list the keys the character and weapons read.
-    input.AddComponent<InputState>().controls = {"Move: WASD, run: Shift", "Jump: Space, crouch: C",
-                                                 "Fire: G, aim: Z, reload: R", "Switch: 1 / 2 or wheel, pick up: F",
-                                                 "Pause: Tab, chat: T"};
+    // Under the desktop settings, the mouse's fixed buttons and the wheel; the keys have their own page.
+    input.AddComponent<InputState>().controls = {"Left mouse button: fire", "Right mouse button: aim",
+                                                 "Mouse wheel: next / last gun", "Keys: see Controls"};
+    GameObject& controls = app.createObject("ControlsScreen", &options);
+    controls.AddComponent<ControlsState>();
     option.graphicsGO = graphics;
     option.audioGO = audio;
     option.inputGO = input;
+    option.controlsGO = controls;
     out.options = &options;
 
     GameObject& creditsObject = app.createObject("CreditScreen");

@@ -18,6 +18,7 @@
 #include "content/ProceduralAssets.h"
 #include "content/WeaponTuning.h"
 #include "content/templates/WeaponSkins.h"
+#include "frontend/DesktopSettings.h"
 #include "frontend/DrawPlayerName.h"
 #include "match/CharacterAnimation.h"
 #include "match/HeadLook.h"
@@ -352,7 +353,9 @@ GameObject& buildPlayer(App& app, int team) {
     cameraHolder.AddComponent<CameraBob>();
     GameObject& cam = app.createObject("MainCamera", &cameraHolder);
     cam.setTag("MainCamera");
-    cam.AddComponent<Camera>().nearClipPlane = 0.05f;
+    auto& eye = cam.AddComponent<Camera>();
+    eye.nearClipPlane = 0.05f;
+    eye.fieldOfView = DesktopSettings::playerFieldOfView(app);  // the player's setting
     // The flashlight: a point light a little ahead of the eye, switched with the fire key (G) as
     // the touch controls' fire button also is, with a click.
     GameObject& lamp = app.createObject("Flashlight", &cam);

@@ -269,9 +269,18 @@ bool Input::uiKey(KeyCode key) const {
 bool Input::uiKeyDown(KeyCode key) const { return validKey(key) && down_[static_cast<int>(key)]; }
 bool Input::uiKeyUp(KeyCode key) const { return validKey(key) && up_[static_cast<int>(key)]; }
 
-bool Input::GetKey(KeyCode key) const { return uiKey(key) && gameSees(static_cast<int>(key)); }
-bool Input::GetKeyDown(KeyCode key) const { return uiKeyDown(key) && gameSees(static_cast<int>(key)); }
-bool Input::GetKeyUp(KeyCode key) const { return uiKeyUp(key) && gameSees(static_cast<int>(key)); }
+bool Input::GetKey(KeyCode key) const {
+    const KeyCode bound = bindings_.key(key);
+    return uiKey(bound) && gameSees(static_cast<int>(bound));
+}
+bool Input::GetKeyDown(KeyCode key) const {
+    const KeyCode bound = bindings_.key(key);
+    return uiKeyDown(bound) && gameSees(static_cast<int>(bound));
+}
+bool Input::GetKeyUp(KeyCode key) const {
+    const KeyCode bound = bindings_.key(key);
+    return uiKeyUp(bound) && gameSees(static_cast<int>(bound));
+}
 
 bool Input::GetKey(std::string_view keyName) const {
     auto key = keyCodeFromName(keyName);

@@ -27,6 +27,10 @@
 // stays hidden from them until it is released, so the click on Resume does not also fire. The GUI and
 // the holders themselves read through the ui* queries, which the rule never hides. The typed text, the
 // event lists and the mouse position are always seen.
+//
+// Key bindings: the game queries (and the axes built on keys) ask about an action's default key and
+// are answered from the key the player bound to it (see KeyBindings). The ui* queries and the event
+// lists report the keys as pressed.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -35,6 +39,7 @@
 #include <vector>
 
 #include "platform/input/InputEvents.h"
+#include "platform/input/KeyBindings.h"
 #include "platform/input/KeyCode.h"
 #include "platform/input/TouchControls.h"
 #include "platform/math/Vector2.h"
@@ -101,7 +106,11 @@ public:
     bool uiKeyDown(KeyCode key) const;
     bool uiKeyUp(KeyCode key) const;
 
-    // ---- game queries (hidden while the focus is held) ----
+    // ---- the player's bindings ----
+    KeyBindings& bindings() { return bindings_; }
+    const KeyBindings& bindings() const { return bindings_; }
+
+    // ---- game queries (hidden while the focus is held; answered through the bindings) ----
     bool GetKey(KeyCode key) const;
     bool GetKeyDown(KeyCode key) const;
     bool GetKeyUp(KeyCode key) const;
@@ -187,6 +196,7 @@ private:
     int screenWidth_ = 1280;
     int screenHeight_ = 720;
     std::uint64_t frame_ = 0;
+    KeyBindings bindings_;
     TouchControls touch_;
 };
 

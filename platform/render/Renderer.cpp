@@ -142,6 +142,7 @@ std::optional<Bitmap> Renderer::capture() {
 }
 
 std::vector<Resolution> Renderer::displayModes() const { return window_->displayModes(); }
+bool Renderer::setVsync(bool on) { return window_->setVsync(on); }
 
 void Renderer::finish() {
     window_->makeCurrent();

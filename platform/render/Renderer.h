@@ -53,6 +53,7 @@ public:
     // row 0 at the top.
     std::optional<Bitmap> capture();
     std::vector<Resolution> displayModes() const;
+    bool setVsync(bool on);
     // Waits until the GPU has finished every command given so far (benchmarks time whole frames).
     void finish();
     const RenderStats& stats() const { return stats_; }

@@ -25,6 +25,31 @@ std::vector<Resolution> ScreenSettings::resolutions(App& app) {
     return out;
 }
 
+std::vector<Resolution> ScreenSettings::windowSizes(App& app) {
+    const std::vector<Resolution> modes = resolutions(app);
+    int maxW = 0, maxH = 0;
+    for (Resolution m : modes) {
+        maxW = std::max(maxW, m.width);
+        maxH = std::max(maxH, m.height);
+    }
+    std::vector<Resolution> out;
+    auto add = [&](int w, int h) {
+        const Resolution r{w, h, 60};
+        if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+    };
+    for (Resolution r : {Resolution{800, 600}, Resolution{1024, 768}, Resolution{1280, 720}, Resolution{1366, 768},
+                         Resolution{1600, 900}, Resolution{1920, 1080}, Resolution{2560, 1080}, Resolution{2560, 1440},
+                         Resolution{3440, 1440}, Resolution{3840, 2160}})
+        if (r.width <= maxW && r.height <= maxH) add(r.width, r.height);
+    for (Resolution m : modes) add(m.width, m.height);
+    const Resolution own = windowedSize(app);
+    add(own.width, own.height);
+    std::sort(out.begin(), out.end(), [](Resolution a, Resolution b) {
+        return a.width != b.width ? a.width < b.width : a.height < b.height;
+    });
+    return out;
+}
+
 Resolution ScreenSettings::currentResolution(App& app) { return {app.screen().width, app.screen().height, 60}; }
 
 bool ScreenSettings::SetResolution(App& app, int width, int height, bool fullScreen) {

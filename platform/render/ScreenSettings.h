@@ -26,6 +26,9 @@ public:
     // desktop sizes up to 1920 x 1080 and their own screen size.
     static std::vector<Resolution> resolutions(App& app);
     static Resolution currentResolution(App& app);
+    // The window sizes a player can choose, smallest first: the common desktop sizes and the
+    // display's modes that fit on the largest display mode, and the window's own size.
+    static std::vector<Resolution> windowSizes(App& app);
     // Sizes below 1 x 1 are refused.
     static bool SetResolution(App& app, int width, int height, bool fullScreen);
     static void setFullScreen(App& app, bool on);

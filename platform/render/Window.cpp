@@ -221,4 +221,9 @@ std::vector<Resolution> Window::displayModes() const {
     return out;
 }
 
+bool Window::setVsync(bool on) {
+    makeCurrent();
+    return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
+}
+
 }  // namespace bm

@@ -42,6 +42,9 @@ public:
     int drawableWidth() const;
     int drawableHeight() const;
     std::vector<Resolution> displayModes() const;
+    // Waits for the display's refresh before each shown frame, or not. False when the driver
+    // refused (the setting then stays as it was).
+    bool setVsync(bool on);
 
 private:
     Window() = default;

@@ -14,7 +14,9 @@
 #include "platform/gui/Gui.h"
 #include "platform/gui/GuiSkin.h"
 #include "platform/input/Input.h"
+#include "frontend/DesktopSettings.h"
 #include "platform/render/QualitySettings.h"
+#include "platform/render/ScreenSettings.h"
 #include "platform/store/PlainStore.h"
 #include "tests/fixtures/TestApp.h"
 
@@ -112,9 +114,86 @@ TEST_F(Screens, OptionsChangeTheQualityAndTheVolumeListTheControlsAndLeaveToTheM
 
     ASSERT_TRUE(click("Input"));
     EXPECT_TRUE(drawn(DrawKind::Box, "Input Menu"));
-    EXPECT_TRUE(drawn(DrawKind::Label, "Fire: G, aim: Z, reload: R"));
+    EXPECT_TRUE(drawn(DrawKind::Label, "Left mouse button: fire"));
 
     expectBackToMenu(screens.options, "Main Menu");
+}
+
+TEST_F(Screens, TheGraphicsPageSetsTheWindowTheFrameCapVsyncAndTheViewAtOnce) {
+    show(screens.options);
+    ASSERT_TRUE(click("Graphics"));
+    EXPECT_TRUE(drawn(DrawKind::Label, "1280 x 720"));
+    ASSERT_TRUE(click(">"));
+    EXPECT_EQ(app.screen().width, 1366) << "the next size is applied at once";
+    EXPECT_EQ(app.plainStore().GetInt(DesktopSettings::kWindowWidthKey), 1366) << "and stored";
+    ASSERT_TRUE(click("<"));
+    ASSERT_TRUE(click("<"));
+    EXPECT_EQ(app.screen().width, 1024);
+    ASSERT_TRUE(click("Windowed"));
+    EXPECT_TRUE(app.screen().fullScreen);
+    EXPECT_EQ(app.plainStore().GetInt(DesktopSettings::kFullScreenKey), 1);
+    ASSERT_TRUE(click(">")) << "in full screen the size is the window's for later";
+    EXPECT_EQ(ScreenSettings::windowedSize(app).width, 1280);
+    ASSERT_TRUE(click("Full screen"));
+    EXPECT_FALSE(app.screen().fullScreen);
+    EXPECT_EQ(app.screen().width, 1280) << "leaving full screen takes the chosen size";
+
+    ASSERT_TRUE(click("60 FPS"));
+    EXPECT_EQ(app.plainStore().GetInt(DesktopSettings::kFrameCapKey), 120);
+    EXPECT_DOUBLE_EQ(DesktopSettings::frameInterval(app), 1.0 / 120);
+    ASSERT_TRUE(click("OFF"));
+    EXPECT_EQ(app.plainStore().GetInt(DesktopSettings::kVsyncKey), 1);
+    EXPECT_TRUE(drawn(DrawKind::Button, "ON"));
+
+    const DrawEntry* slider = nullptr;
+    for (const DrawEntry& e : app.gui().drawList())
+        if (e.kind == DrawKind::Slider) slider = &e;
+    ASSERT_TRUE(slider);
+    app.input().click({slider->screenRect.xMax() - 1, slider->screenRect.center().y});
+    app.frame(kDt);
+    app.frame(kDt);
+    EXPECT_GT(DesktopSettings::playerFieldOfView(app), 95.0f);
+    EXPECT_GT(app.plainStore().GetFloat(DesktopSettings::kFieldOfViewKey, 0), 95.0f);
+}
+
+TEST_F(Screens, TheControlsPageBindsTheNextKeyCancelsOnEscapeRefusesMenuKeysAndResets) {
+    show(screens.options);
+    ASSERT_TRUE(click("Controls"));
+    EXPECT_TRUE(drawn(DrawKind::Box, "Controls"));
+    ASSERT_TRUE(click("Fire: G"));
+    EXPECT_TRUE(drawn(DrawKind::Button, "Fire: ..."));
+    EXPECT_TRUE(app.input().focusHeld()) << "the key goes to the page, not the game";
+    app.input().tap(KeyCode::K);
+    app.frame(kDt);
+    app.frame(kDt);
+    EXPECT_TRUE(drawn(DrawKind::Button, "Fire: K"));
+    EXPECT_EQ(app.input().bindings().key(KeyCode::G), KeyCode::K);
+    EXPECT_EQ(app.plainStore().GetInt("KeyFire"), static_cast<int>(KeyCode::K));
+
+    ASSERT_TRUE(click("Jump: Space"));
+    app.input().tap(KeyCode::Escape);
+    app.frame(kDt);
+    app.frame(kDt);
+    EXPECT_TRUE(drawn(DrawKind::Button, "Jump: Space")) << "Escape leaves the key as it was";
+
+    ASSERT_TRUE(click("Aim: Z"));
+    app.input().tap(KeyCode::UpArrow);
+    app.frame(kDt);
+    app.frame(kDt);
+    EXPECT_TRUE(drawn(DrawKind::Label, "Up Arrow cannot be bound"));
+    EXPECT_TRUE(drawn(DrawKind::Button, "Aim: Z"));
+
+    ASSERT_TRUE(click("Reload: R"));
+    app.input().press(KeyCode::Mouse2);  // the wheel's button
+    app.frame(kDt);
+    app.input().release(KeyCode::Mouse2);
+    app.frame(kDt);
+    EXPECT_TRUE(drawn(DrawKind::Button, "Reload: Mouse 3"));
+
+    ASSERT_TRUE(click("Reset keys"));
+    EXPECT_TRUE(drawn(DrawKind::Button, "Fire: G"));
+    EXPECT_TRUE(app.input().bindings().isDefault());
+    EXPECT_EQ(app.plainStore().GetInt("KeyFire"), static_cast<int>(KeyCode::G));
 }
 
 TEST_F(Screens, CreditsCycleThroughTheirEntriesAndLeaveToTheMenu) {
@@ -175,6 +254,7 @@ TEST_F(Screens, EveryScreenStaysInsideTheScreenAtBothSizes) {
         };
         const View views[] = {{screens.options, {}},         {screens.options, {"Graphics"}},
                               {screens.options, {"Audio"}},  {screens.options, {"Input"}},
+                              {screens.options, {"Controls"}},
                               {screens.credits, {}},         {screens.stageSelect, {}}};
         for (const View& v : views) {
             SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + v.screen->name() +

@@ -83,5 +83,51 @@ TEST(DesktopSettings, TheWindowModeAndSizeAreRememberedAndFullScreenGivesTheSize
     }
 }
 
+TEST(DesktopSettings, KeysViewFrameCapAndVsyncAreStoredAppliedAndEditedValuesRefused) {
+    test::TempDir dir;
+    {
+        App app{test::testOptions(dir.path())};
+        DesktopSettings s = DesktopSettings::load(app);
+        EXPECT_TRUE(s.keys.isDefault());
+        EXPECT_FLOAT_EQ(s.fieldOfView, DesktopSettings::kDefaultFieldOfView);
+        EXPECT_EQ(s.frameCap, DesktopSettings::kDefaultFrameCap);
+        ASSERT_TRUE(s.keys.bind(KeyCode::G, KeyCode::K));
+        s.fieldOfView = 90;
+        s.frameCap = 144;
+        s.vsync = true;
+        s.save(app);
+        EXPECT_EQ(app.input().bindings().key(KeyCode::G), KeyCode::K) << "applied at once";
+        EXPECT_FLOAT_EQ(DesktopSettings::playerFieldOfView(app), 90);
+        EXPECT_DOUBLE_EQ(DesktopSettings::frameInterval(app), 1.0 / 144);
+        app.flushStores();
+    }
+    App app{test::testOptions(dir.path())};
+    DesktopSettings s = DesktopSettings::load(app);
+    EXPECT_EQ(s.keys.key(KeyCode::G), KeyCode::K);
+    EXPECT_FLOAT_EQ(s.fieldOfView, 90);
+    EXPECT_EQ(s.frameCap, 144);
+    EXPECT_TRUE(s.vsync);
+    s.frameCap = 0;
+    s.apply(app);
+    EXPECT_DOUBLE_EQ(DesktopSettings::frameInterval(app), 0.0) << "no cap";
+
+    // An edited profile: values out of range read as the defaults, and two actions on one key still
+    // leave every key driving one action.
+    PlainStore& store = app.plainStore();
+    store.SetFloat(DesktopSettings::kFieldOfViewKey, std::nanf(""));
+    store.SetInt(DesktopSettings::kFrameCapKey, 7);
+    store.SetInt("KeyFire", static_cast<int>(KeyCode::Escape));
+    store.SetInt("KeyReload", 100000);
+    store.SetInt("KeyJump", static_cast<int>(KeyCode::C));
+    store.SetInt("KeyCrouch", static_cast<int>(KeyCode::C));
+    s = DesktopSettings::load(app);
+    EXPECT_FLOAT_EQ(s.fieldOfView, DesktopSettings::kDefaultFieldOfView);
+    EXPECT_EQ(s.frameCap, DesktopSettings::kDefaultFrameCap);
+    EXPECT_EQ(s.keys.key(KeyCode::G), KeyCode::G);
+    EXPECT_EQ(s.keys.key(KeyCode::R), KeyCode::R);
+    EXPECT_EQ(s.keys.key(KeyCode::C), KeyCode::C);
+    EXPECT_NE(s.keys.key(KeyCode::Space), KeyCode::C);
+}
+
 }  // namespace
 }  // namespace bm

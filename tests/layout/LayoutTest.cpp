@@ -211,7 +211,7 @@ TEST(Layout, TheScreensBetweenMatchesAreReadableAndUnclippedAtEverySize) {
         // The settings screens: options with each of its pages, and the credits.
         ASSERT_TRUE(p.clickNamed("OptionsButton"));
         check("options", s);
-        for (const char* page : {"Graphics", "Audio", "Input"}) {
+        for (const char* page : {"Graphics", "Audio", "Input", "Controls"}) {
             ASSERT_TRUE(p.clickButton(page)) << page << "\n" << p.drawList().describe();
             check(std::string("options-") + page, s);
         }

@@ -11,7 +11,9 @@
 #include "match/MatchProtocol.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "platform/core/GameObject.h"
+#include "frontend/DesktopSettings.h"
 #include "frontend/MultiplayerChat.h"
+#include "platform/render/Camera.h"
 #include "platform/gui/ui/Canvas.h"
 #include "platform/gui/ui/InputField.h"
 #include "platform/gui/ui/Text.h"
@@ -548,6 +550,82 @@ TEST(PlayThrough, YesInTheExitDialogQuitsTheGame) {
     p.frames(2);
     EXPECT_TRUE(app.quitRequested()) << "YES did not quit";
     EXPECT_EQ(app.sceneBuildIndex(), content::kMenuBuildIndex) << "YES opened another screen";
+}
+
+// The options a desktop player changes first, through the real window: a key binding, the window's
+// size and mode, the frame cap, vsync and the field of view apply at once; then the match plays with
+// them (the rebound key fires, the old one does not, the view has the chosen angle).
+TEST(PlayThrough, TheOptionsApplyAtOnceAndTheMatchPlaysWithThem) {
+    PlayThrough p(1280, 720, artefactsDir());
+    App& app = p.app();
+    p.startBots(1, "TDM", 120, /*passive=*/true);
+    app.LoadSceneNow(content::kMenuBuildIndex);
+    p.frames(5);
+    ASSERT_TRUE(clickObject(p, "ConsentAccept"));
+    ASSERT_TRUE(p.clickButton("Save"));
+    p.frames(5);
+    ASSERT_TRUE(p.waitAndClickNamed("OptionsButton"));
+    p.frames(2);
+
+    // Fire moves from G to K; the page holds the key back from the game while it waits.
+    ASSERT_TRUE(p.waitAndClick("Controls"));
+    p.frames(2);
+    ASSERT_TRUE(p.clickButton("Fire: G")) << p.drawList().describe();
+    p.frames(2);
+    p.press(KeyCode::K);
+    p.frames(2);
+    EXPECT_TRUE(p.drew(DrawKind::Button, "Fire: K")) << p.drawList().describe();
+    p.screenshot("options-controls");
+
+    // The window grows to the next size, goes full screen on the display and comes back.
+    ASSERT_TRUE(p.clickButton("Graphics"));
+    p.frames(2);
+    ASSERT_TRUE(p.clickButton(">"));
+    p.frames(3);
+    Bitmap bigger = p.screenshot("options-graphics");
+    EXPECT_EQ(bigger.width, 1366);
+    EXPECT_EQ(bigger.height, 768);
+    ASSERT_TRUE(p.clickButton("Windowed"));
+    p.frames(5);
+    EXPECT_EQ(p.screenshot("options-full-screen").width, 1920) << "full screen fills the 1920 x 1080 display";
+    ASSERT_TRUE(p.clickButton("Full screen"));
+    p.frames(5);
+    EXPECT_EQ(p.screenshot("options-windowed").width, 1366) << "back to the chosen window size";
+    ASSERT_TRUE(p.clickButton("60 FPS"));
+    ASSERT_TRUE(p.clickButton("OFF"));  // vsync on, through the real driver
+    p.frames(2);
+    EXPECT_TRUE(p.drew(DrawKind::Button, "120 FPS"));
+    EXPECT_TRUE(p.drew(DrawKind::Button, "ON"));
+    const DrawEntry* fov = nullptr;
+    for (const DrawEntry& e : p.drawList())
+        if (e.kind == DrawKind::Slider) fov = &e;
+    ASSERT_TRUE(fov);
+    app.input().click({fov->screenRect.xMax() - 1, fov->screenRect.center().y});
+    p.frames(2);
+    const float chosenFov = DesktopSettings::load(app).fieldOfView;
+    EXPECT_GT(chosenFov, 95.0f);
+    p.frames(2);
+
+    app.LoadSceneNow(content::kLobbyBuildIndex);
+    joinBotsRoom(p, "options-");
+    if (HasFatalFailure()) return;
+    GameObject* me = room(app)->Player.get();
+    ASSERT_TRUE(me);
+    Camera* eye = Camera::main(app);
+    ASSERT_TRUE(eye);
+    EXPECT_NEAR(eye->fieldOfView, chosenFov, 0.5f) << "the player's view has the chosen angle";
+    WeaponManager* weapons = me->GetComponentInChildren<WeaponManager>();
+    ASSERT_TRUE(weapons && weapons->SelectedWeapon);
+    p.frames(30);
+    const float before = weapons->SelectedWeapon->lastShot;
+    p.press(KeyCode::G);
+    p.frames(10);
+    EXPECT_EQ(weapons->SelectedWeapon->lastShot, before) << "G still fired";
+    app.input().press(KeyCode::K);
+    p.frames(10);
+    app.input().release(KeyCode::K);
+    p.frames(2);
+    EXPECT_GT(weapons->SelectedWeapon->lastShot, before) << "K did not fire";
 }
 
 }  // namespace
