@@ -268,8 +268,9 @@ void PlayerDamage::OnDestroy() {
 void PlayerDamage::LoginScore(int killscore) {
     // The answer may come after this character is gone, so it holds on to the App only.
     Log* log = &app().log();
-    leaderboardReporter(app()).ReportScore(killscore, kits(app()).settings().leaderboardId, [log, killscore](bool) {
-        log->info("Successfully reported score " + std::to_string(killscore));
+    leaderboardReporter(app()).ReportScore(killscore, kits(app()).settings().leaderboardId, [log, killscore](bool ok) {
+        if (ok) log->info("Successfully reported score " + std::to_string(killscore));
+        else log->warning("the leaderboard refused the score " + std::to_string(killscore));
     });
 }
 

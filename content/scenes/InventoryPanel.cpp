@@ -4,6 +4,7 @@
 
 #include "content/templates/CaseTemplates.h"
 #include "content/templates/SkinArt.h"
+#include "content/ui/EquippedMark.h"
 #include "content/ui/Widgets.h"
 #include "platform/gui/ui/GridLayoutGroup.h"
 #include "platform/gui/ui/RectTransform.h"
@@ -34,6 +35,7 @@ InventoryPanel buildInventoryPanel(App& app, GameObject& canvasRoot, GameObject&
     templates.SetActive(false);
     GameObject& slot = makeSlotTemplate(app, templates);
     GameObject& item = makeItemTemplate(app, templates);
+    ui::addEquippedMark(app, item);  // the worn skin's item says so
 
     // The header: the rarity filter (all, then tier 0 to 4) and the money offer.
     GameObject& header = ui::rect(app, "InventoryHeader", &panel, {0, 1}, {1, 1}, {0, -kHeader / 2}, {0, kHeader});

@@ -247,6 +247,15 @@ TEST(PlayThrough, TheWholeGameInTheWindow) {
     EXPECT_FALSE(pendingBonuses(app).exp5);
     EXPECT_FALSE(pendingBonuses(app).exp100);
 
+    // The leaderboard lists the kill the game services recorded.
+    ASSERT_TRUE(clickObject(p, "LeaderboardButton"));
+    ASSERT_TRUE(p.until([&] { return p.drew(DrawKind::Window, "Leaderboard"); }, 3)) << p.drawList().describe();
+    p.frames(3);
+    EXPECT_TRUE(p.drew(DrawKind::Label, "1. Local Player  1")) << p.drawList().describe();
+    p.screenshot("leaderboard");
+    ASSERT_TRUE(p.clickButton("Close"));
+    p.frames(3);
+
     // The workshop paid +5 weapon tools: 50 (a fresh profile's) + 5.
     ASSERT_TRUE(clickObject(p, "WorkshopButton"));
     ASSERT_TRUE(p.until([&] { return inScene(p, content::kWorkshopBuildIndex); }, 10));
@@ -308,6 +317,9 @@ TEST(PlayThrough, TheWholeGameInTheWindow) {
     ASSERT_TRUE(p.clickNamed("Use"));
     p.frames(2);
     EXPECT_EQ(app.secureStore().GetInt(row->key), row->skin) << row->itemName;
+    p.frames(2);
+    EXPECT_TRUE(p.drew(DrawKind::Label, "EQUIPPED")) << "the worn item's mark\n" << p.drawList().describe();
+    p.screenshot("inventory-equipped");
     p.clickNamed("CloseSell");
     const std::string back = drawnNameEndingWith(p, " Back");
     ASSERT_FALSE(back.empty());
