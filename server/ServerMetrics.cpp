@@ -1,5 +1,8 @@
 #include "server/ServerMetrics.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace bm::server {
@@ -45,15 +48,73 @@ void ServerMetrics::observeRelay(double seconds, std::uint64_t count) {
     relaySumMicros_.fetch_add(static_cast<std::uint64_t>(seconds * 1e6) * count, std::memory_order_relaxed);
 }
 
-double ServerMetrics::relayQuantile(double q) const {
-    std::uint64_t total = relayCount_.load();
-    if (total == 0) return 0.0;
-    double want = q * static_cast<double>(total);
+double ServerMetrics::relayQuantile(double q) const { return relayHistogram().quantile(q); }
+
+RelayHistogram ServerMetrics::relayHistogram() const {
+    RelayHistogram h;
+    h.bounds.assign(kRelayBuckets.begin(), kRelayBuckets.end());
+    for (const auto& b : relayBuckets_) h.counts.push_back(static_cast<double>(b.load()));
+    return h;
+}
+
+std::optional<RelayHistogram> RelayHistogram::fromPrometheus(const std::string& text) {
+    static const std::string kBucket = "brakmoor_relay_latency_seconds_bucket{le=\"";
+    RelayHistogram h;
+    std::vector<double> cumulative;
+    double infinite = -1;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, kBucket.size(), kBucket) != 0) continue;
+        const auto close = line.find("\"}", kBucket.size());
+        if (close == std::string::npos) return std::nullopt;
+        const std::string le = line.substr(kBucket.size(), close - kBucket.size());
+        char* end = nullptr;
+        const double count = std::strtod(line.c_str() + close + 2, &end);
+        if (end == line.c_str() + close + 2 || !std::isfinite(count) || count < 0) return std::nullopt;
+        if (le == "+Inf") {
+            infinite = count;
+            continue;
+        }
+        const double bound = std::strtod(le.c_str(), &end);
+        if (end != le.c_str() + le.size() || !std::isfinite(bound) || (!h.bounds.empty() && bound <= h.bounds.back()))
+            return std::nullopt;
+        h.bounds.push_back(bound);
+        cumulative.push_back(count);
+    }
+    if (h.bounds.empty() || infinite < 0) return std::nullopt;
+    cumulative.push_back(infinite);
+    double below = 0;
+    for (double c : cumulative) {
+        if (c < below) return std::nullopt;  // cumulative counts never fall
+        h.counts.push_back(c - below);
+        below = c;
+    }
+    return h;
+}
+
+RelayHistogram RelayHistogram::since(const RelayHistogram& earlier) const {
+    RelayHistogram d = *this;
+    if (earlier.bounds != bounds) return d;  // another server's (or a restarted one's) reading
+    for (std::size_t i = 0; i < d.counts.size() && i < earlier.counts.size(); ++i)
+        d.counts[i] = std::max(0.0, d.counts[i] - earlier.counts[i]);
+    return d;
+}
+
+double RelayHistogram::total() const {
+    double n = 0;
+    for (double c : counts) n += c;
+    return n;
+}
+
+double RelayHistogram::quantile(double q) const {
+    const double all = total();
+    if (all <= 0 || bounds.empty()) return 0.0;
+    const double want = q * all;
     double seen = 0;
     double lower = 0;
-    for (std::size_t i = 0; i < relayBuckets_.size(); ++i) {
-        double n = static_cast<double>(relayBuckets_[i].load());
-        double upper = i < kRelayBuckets.size() ? kRelayBuckets[i] : kRelayBuckets.back() * 2;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const double n = counts[i];
+        const double upper = i < bounds.size() ? bounds[i] : bounds.back() * 2;
         if (seen + n >= want && n > 0) return lower + (upper - lower) * (want - seen) / n;
         seen += n;
         lower = upper;

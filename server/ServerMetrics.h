@@ -4,9 +4,27 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace bm::server {
+
+// Relay-latency counts per bucket (the last bucket is everything above the largest bound), as a
+// server counts them or as its Prometheus text shows them; a load run reads one before and one
+// after its measurement and takes the quantiles of the difference.
+struct RelayHistogram {
+    std::vector<double> bounds;  // upper bounds in seconds, ascending
+    std::vector<double> counts;  // bounds.size() + 1 buckets, not cumulative
+
+    // The brakmoor_relay_latency_seconds histogram of a /metrics page; nullopt without one.
+    static std::optional<RelayHistogram> fromPrometheus(const std::string& text);
+    // What was counted since `earlier` (a reading of the same server).
+    RelayHistogram since(const RelayHistogram& earlier) const;
+    double total() const;
+    // The q-quantile in seconds, interpolated within its bucket; 0 when nothing was counted.
+    double quantile(double q) const;
+};
 
 enum class RejectKind : std::uint8_t {
     Malformed, Oversized, Version, Flood, Forbidden, Limit, HelloTimeout,
@@ -67,6 +85,7 @@ public:
     std::uint64_t relayCount() const { return relayCount_.load(); }
     // The q-quantile of relay latency, interpolated within the histogram's buckets.
     double relayQuantile(double q) const;
+    RelayHistogram relayHistogram() const;
 
     // The Prometheus text exposition of every counter.
     std::string prometheus() const;

@@ -3,9 +3,14 @@
 // Rooms are spread over worker threads; each thread drives its players through one ENet host with
 // one peer per player (so the server sees one connection per player). Every player greets, the
 // first player of each room creates it and the others join, each instantiates one object and then
-// streams the ten-value player state plus its send time at --rate per second, at a random phase.
+// streams the ten-value player state plus its send time at --rate per second. Send phases are
+// spread evenly over the period across all players (--phase spread), drawn at random (random), or
+// the same for everybody (aligned); --payload-bytes adds a value of that size that changes with
+// every update, for comparisons at other message sizes.
 // Receivers decode every update and take the relay latency as receive time minus send time, both
-// read from this process's steady clock. The report is one JSON object.
+// read from this process's steady clock. The report is one JSON object, with the tool's own CPU
+// use: a client thread that was busy nearly all the time, or sends that fell behind their
+// schedule, make the tool the limit of the run, and the report says so in "warning".
 //
 // With several servers (--server A,B,C, or --embedded-servers N with --directory) the servers
 // share a room directory: room r's creator greets server r mod N and each joiner the next ones in
@@ -19,11 +24,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <map>
 #include <random>
 #include <thread>
+#include <time.h>
 #include <vector>
+
+#include <httplib.h>
 
 #include "platform/net/EnetTransport.h"
 #include "platform/net/Protocol.h"
@@ -75,7 +85,8 @@ struct Options {
     double seconds = 10;
     double warmup = 2;
     int threads = 8;
-    bool aligned = false;
+    std::string phase = "spread";  // aligned, spread or random
+    int payloadBytes = 0;
     std::string gameVersion = "load";
 };
 
@@ -93,6 +104,8 @@ struct SimPlayer {
     StreamEncoder encoder;
     std::uint64_t bytesUp = 0, bytesDown = 0;
     bool directed = false;  // the next create or join follows a redirect
+    std::string payload;    // --payload-bytes, changed at every update
+    std::uint32_t updates = 0;
 };
 
 // Deliveries are also counted per window of the measurement, so a report shows whether players
@@ -106,13 +119,22 @@ struct ThreadResult {
     std::uint64_t bytesUp = 0, bytesDown = 0, wireUp = 0, wireDown = 0;
     std::uint64_t errors = 0;
     std::uint64_t redirects = 0;
+    double cpuSeconds = 0;       // this thread's CPU time while measuring
+    std::uint64_t sends = 0;     // stream updates sent while measuring
+    std::uint64_t lateSends = 0;  // of them, sent a whole period or more behind their schedule
     std::map<std::string, std::uint64_t> failures;
     int clients = 0;
 };
 
-std::vector<Value> playerState(double t, int seed, double stamp) {
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+std::vector<Value> playerState(double t, int seed, double stamp, const std::string& payload) {
     float a = static_cast<float>(t + seed);
-    return {stamp,
+    std::vector<Value> state{stamp,
             Vector3(std::sin(a) * 20, 1.0f, std::cos(a) * 20),
             Quaternion(0, std::sin(a / 2), 0, std::cos(a / 2)),
             std::string("Player ") + std::to_string(seed),
@@ -123,6 +145,8 @@ std::vector<Value> playerState(double t, int seed, double stamp) {
             std::string("Null"),
             std::string("MK16"),
             std::string("Walking")};
+    if (!payload.empty()) state.emplace_back(payload);
+    return state;
 }
 
 class Worker {
@@ -142,6 +166,7 @@ public:
         host_->setPeerTimeout(10000, 30000);
         std::mt19937 rng(static_cast<unsigned>(rooms_.empty() ? 0 : rooms_[0]));
         std::uniform_real_distribution<double> phase(0, 1.0 / o_.rate);
+        const double players = static_cast<double>(o_.rooms) * o_.players;
         double t0 = steadyNow();
         for (int r : rooms_)
             for (int i = 0; i < o_.players; ++i) {
@@ -150,7 +175,11 @@ public:
                 p.index = i;
                 p.peer = host_->connect(o_.servers[static_cast<std::size_t>(r + i) % o_.servers.size()]);
                 if (p.peer == 0) p.phase = Phase::Failed, ++result.errors;
-                p.nextSend = t0 + (o_.aligned ? 0 : phase(rng));
+                // Spread: every player of the run has its own slot of the period, the players of a
+                // room far apart, so no two become ready to send at the same moment.
+                const double slot = (static_cast<double>(i) * o_.rooms + r) / players;
+                p.nextSend = t0 + (o_.phase == "aligned" ? 0 : o_.phase == "random" ? phase(rng) : slot / o_.rate);
+                if (o_.payloadBytes > 0) p.payload.assign(static_cast<std::size_t>(o_.payloadBytes), 'x');
                 byPeer_[p.peer] = players_.size();
                 players_.push_back(std::move(p));
             }
@@ -158,6 +187,7 @@ public:
         std::vector<TransportEvent> events;
         bool wasMeasuring = false;
         std::uint64_t wireUp0 = 0, wireDown0 = 0;
+        double cpu0 = 0;
         while (!stop_) {
             events.clear();
             host_->poll(events, 0);
@@ -166,14 +196,17 @@ public:
             if (m && !wasMeasuring) {
                 wireUp0 = totalSent();
                 wireDown0 = totalReceived();
+                cpu0 = threadCpuSeconds();
                 for (auto& p : players_) p.bytesUp = p.bytesDown = 0;
             }
+            if (!m && wasMeasuring) result.cpuSeconds = threadCpuSeconds() - cpu0;
             wasMeasuring = m;
             for (auto& ev : events) handle(ev, now, m);
-            for (auto& p : players_) tick(p, now);
+            for (auto& p : players_) tick(p, now, m);
             host_->flush();
             if (events.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        if (wasMeasuring) result.cpuSeconds = threadCpuSeconds() - cpu0;
         result.wireUp = totalSent() - wireUp0;
         result.wireDown = totalReceived() - wireDown0;
         for (auto& p : players_) {
@@ -309,7 +342,7 @@ private:
         }
     }
 
-    void tick(SimPlayer& p, double now) {
+    void tick(SimPlayer& p, double now, bool measuring) {
         if (p.phase == Phase::WaitingForRoom && now >= p.joinAfter) {
             p.directed = false;
             send(p, encodeJoinRoom(roomName(p.room), {}));
@@ -318,8 +351,18 @@ private:
         }
         if (p.phase != Phase::Streaming || now < p.nextSend) return;
         p.nextSend += 1.0 / o_.rate;
-        if (p.nextSend < now) p.nextSend = now + 1.0 / o_.rate;  // fell behind: skip, do not burst
-        EncodedStream s = p.encoder.encode(p.view, playerState(now, p.room * 100 + p.index, steadyNow()));
+        const bool late = p.nextSend < now;
+        if (late) p.nextSend = now + 1.0 / o_.rate;  // fell behind: skip, do not burst
+        if (measuring) {
+            ++result.sends;
+            if (late) ++result.lateSends;
+        }
+        if (!p.payload.empty()) {
+            // A value that repeats is sent once; this one changes, so it travels every time.
+            const std::string count = std::to_string(++p.updates);
+            p.payload.replace(0, std::min(count.size(), p.payload.size()), count, 0, p.payload.size());
+        }
+        EncodedStream s = p.encoder.encode(p.view, playerState(now, p.room * 100 + p.index, steadyNow(), p.payload));
         send(p, std::move(s.bytes), Channel::Stream, s.keyframe ? Delivery::Reliable : Delivery::Unreliable);
     }
 
@@ -345,6 +388,7 @@ int main(int argc, char** argv) {
     double turnMs = 1.0;
     std::string directory;
     int embeddedServers = 0;
+    std::string metricsUrl;
     app.add_option("--server,-s", o.server,
                    "Server address HOST:PORT, or several separated by commas that share a room directory "
                    "(not needed with --embedded)");
@@ -362,12 +406,26 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", o.seconds, "Length of the measurement")->check(CLI::Range(0.5, 3600.0))->capture_default_str();
     app.add_option("--warmup", o.warmup, "Seconds of streaming before measuring")->check(CLI::Range(0.0, 600.0))->capture_default_str();
     app.add_option("--threads,-t", o.threads, "Client threads")->check(CLI::Range(1, 256))->capture_default_str();
-    app.add_flag("--aligned", o.aligned, "All players of a room send at the same moment instead of at random phases");
+    bool aligned = false;
+    app.add_option("--phase", o.phase,
+                   "Send phases: spread (evenly over the period across all players), random, or aligned (all at once)")
+        ->check(CLI::IsMember({"aligned", "spread", "random"}))
+        ->capture_default_str();
+    app.add_flag("--aligned", aligned, "The same as --phase aligned");
+    app.add_option("--payload-bytes", o.payloadBytes, "Bytes of extra payload in every stream update")
+        ->check(CLI::Range(0, 1024))
+        ->capture_default_str();
+    app.add_option("--metrics-url", metricsUrl,
+                   "A given server's Prometheus page (http://HOST:PORT/metrics): its relay histogram over the "
+                   "measurement is reported beside the end-to-end figures");
     app.add_option("--report", report, "Report format")->check(CLI::IsMember({"json"}))->capture_default_str();
     try {
         app.parse(argc, argv);
+        if (aligned) o.phase = "aligned";
         if (!embedded && embeddedServers == 0 && o.server.empty())
             throw CLI::ValidationError("--server", "give --server HOST:PORT, --embedded or --embedded-servers");
+        if (!metricsUrl.empty() && metricsUrl.rfind("http://", 0) != 0)
+            throw CLI::ValidationError("--metrics-url", "must be http://HOST:PORT/PATH");
         if (embeddedServers > 0 && directory.empty())
             throw CLI::ValidationError("--embedded-servers", "needs --directory redis://HOST:PORT");
     } catch (const CLI::CallForHelp& e) {
@@ -435,6 +493,24 @@ int main(int argc, char** argv) {
         for (auto& s : srvs) n += s->metrics().messagesOut.load();
         return n;
     };
+    // The servers' own relay histograms over the measurement: the embedded ones' counters, or the
+    // given server's /metrics page.
+    auto serverHistograms = [&] {
+        std::vector<server::RelayHistogram> h;
+        for (auto& s : srvs) h.push_back(s->metrics().relayHistogram());
+        if (!metricsUrl.empty()) {
+            const std::string rest = metricsUrl.substr(7);
+            const auto slash = rest.find('/');
+            httplib::Client http("http://" + rest.substr(0, slash));
+            http.set_connection_timeout(2);
+            http.set_read_timeout(2);
+            auto res = http.Get(slash == std::string::npos ? "/metrics" : rest.substr(slash));
+            if (res && res->status == 200)
+                if (auto parsed = server::RelayHistogram::fromPrometheus(res->body)) h.push_back(*parsed);
+        }
+        return h;
+    };
+    const std::vector<server::RelayHistogram> histograms0 = serverHistograms();
     std::uint64_t relayed0 = messagesOut();
     double start = steadyNow();
     measureStart = start;
@@ -443,6 +519,7 @@ int main(int argc, char** argv) {
     measuring = false;
     double elapsed = steadyNow() - start;
     std::uint64_t relayed = messagesOut() - relayed0;
+    const std::vector<server::RelayHistogram> histograms1 = serverHistograms();
     nlohmann::json roomsPerServer = nlohmann::json::array();
     for (auto& s : srvs) roomsPerServer.push_back(s->metrics().rooms.load());
     stop = true;
@@ -461,6 +538,9 @@ int main(int argc, char** argv) {
         all.wireDown += w->result.wireDown;
         all.errors += w->result.errors;
         all.redirects += w->result.redirects;
+        all.cpuSeconds += w->result.cpuSeconds;
+        all.sends += w->result.sends;
+        all.lateSends += w->result.lateSends;
         for (auto& [k, v] : w->result.failures) all.failures[k] += v;
         all.clients += w->result.clients;
     }
@@ -476,7 +556,8 @@ int main(int argc, char** argv) {
     j["rate_hz"] = o.rate;
     j["seconds"] = elapsed;
     j["threads"] = threads;
-    j["aligned"] = o.aligned;
+    j["phase"] = o.phase;
+    j["payload_bytes"] = o.payloadBytes;
     j["deliveries_per_s"] = static_cast<double>(all.deliveries) / elapsed;
     std::uint64_t lowest = all.windows.empty() ? 0 : *std::min_element(all.windows.begin(), all.windows.end());
     j["lowest_window_deliveries_per_s"] = static_cast<double>(lowest) / kWindowSeconds;
@@ -491,18 +572,38 @@ int main(int argc, char** argv) {
     j["wire_bytes_up_per_client_s"] = static_cast<double>(all.wireUp) / perClient;
     j["errors"] = all.errors;
     j["failures"] = all.failures;
-    if (!srvs.empty()) {
-        j["server_messages_out_per_s"] = static_cast<double>(relayed) / elapsed;
+    // The tool's own share of the run: its client threads' CPU time and how many sends were late.
+    double busiest = 0;
+    for (auto& w : workers) busiest = std::max(busiest, w->result.cpuSeconds / elapsed);
+    const double late = all.sends ? static_cast<double>(all.lateSends) / static_cast<double>(all.sends) : 0;
+    j["load_cpu_cores"] = all.cpuSeconds / elapsed;
+    j["load_busiest_thread"] = busiest;
+    j["late_send_fraction"] = late;
+    if (busiest >= 0.9 || late > 0.01) {
+        std::ostringstream why;
+        why << std::fixed << std::setprecision(1) << "brakmoor-load was the limit of this run (busiest client thread "
+            << busiest * 100 << "% of a core, " << late * 100 << "% of sends late): give it more --threads or cores";
+        j["warning"] = why.str();
+        std::cerr << "brakmoor-load: warning: " << j["warning"].get<std::string>() << '\n';
+    }
+    // Arrival to flush inside the server(s), over the measurement; the worst server's figures,
+    // since that is what its players feel.
+    if (histograms1.size() == histograms0.size() && !histograms1.empty()) {
         double p50 = 0, p99 = 0;
-        std::uint64_t rejected = 0;
-        for (auto& s : srvs) {
-            // The worst server's figures: that is what its players feel.
-            p50 = std::max(p50, s->metrics().relayQuantile(0.50) * 1000);
-            p99 = std::max(p99, s->metrics().relayQuantile(0.99) * 1000);
-            rejected += s->metrics().rejectedTotal();
+        for (std::size_t i = 0; i < histograms1.size(); ++i) {
+            const server::RelayHistogram d = histograms1[i].since(histograms0[i]);
+            p50 = std::max(p50, d.quantile(0.50) * 1000);
+            p99 = std::max(p99, d.quantile(0.99) * 1000);
         }
         j["server_relay_p50_ms"] = p50;
         j["server_relay_p99_ms"] = p99;
+    } else if (!metricsUrl.empty()) {
+        std::cerr << "brakmoor-load: no relay histogram at " << metricsUrl << '\n';
+    }
+    if (!srvs.empty()) {
+        j["server_messages_out_per_s"] = static_cast<double>(relayed) / elapsed;
+        std::uint64_t rejected = 0;
+        for (auto& s : srvs) rejected += s->metrics().rejectedTotal();
         j["server_rejected"] = rejected;
         j["rooms_per_server"] = roomsPerServer;
         j["turn_ms"] = turnMs;
