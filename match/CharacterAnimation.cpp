@@ -126,6 +126,10 @@ void CharacterAnimation::ThirdPersonWeaponControl() {
     const WeaponScript* w = selectedWeapon();
     if (!w) return;
     const animations& a = Animations;
+    if (w->isReload && a.reload && w->GunType != gunType::KNIFE) {
+        animationForHands = a.reload->name();
+        return;
+    }
     const animations::Clip* pose = listed(twoHandedWeapons, w) ? &a.gunIdle
                                    : listed(pistols, w)        ? &a.pistolIdle
                                    : listed(knivesNades, w)    ? &a.knifeIdle

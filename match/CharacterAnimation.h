@@ -38,6 +38,8 @@ struct animations {
     Clip crouchFront, crouchLeft, crouchRight, crouchBack;
     Clip proneFront, proneLeft, proneRight, proneBack;
     Clip pistolIdle, knifeIdle, gunIdle;
+    // Upper-body clips of the weapon's use: a shot's kick and the reload's hand movements.
+    Clip fire, reload;
 };
 
 class CharacterAnimation : public Component {
@@ -63,7 +65,8 @@ public:
 
     // Makes the movement and idle clips loop on this object's clip player.
     void configureAnimations();
-    // Picks the upper-body clip from the selected weapon (or "Null" when prone).
+    // Picks the upper-body clip from the selected weapon (or "Null" when prone); a weapon being
+    // reloaded shows the reload clip while the template gives one.
     void ThirdPersonWeaponControl();
 
 private:

@@ -2,6 +2,8 @@
 
 #include "match/MatchProtocol.h"
 #include "match/MatchValues.h"
+#include "platform/anim/Animation.h"
+#include "platform/anim/ClipCurves.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/gui/Gui.h"
@@ -27,6 +29,20 @@ constexpr const char* kPropRefTimeKey = kRoomRefTime;
 void freeze(GameObject* root) {
     if (!root) return;
     for (Rigidbody* body : root->GetComponentsInChildren<Rigidbody>(true)) body->isKinematic = true;
+}
+
+// Gives every bone below `mine` the local pose of the bone of the same path below `his`.
+void copyPose(GameObject& mine, const GameObject& his) {
+    for (const auto& child : mine.children()) {
+        if (child->isDestroyed()) continue;
+        for (const auto& other : his.children())
+            if (!other->isDestroyed() && other->name() == child->name()) {
+                child->transform().localPosition = other->transform().localPosition;
+                child->transform().localRotation = other->transform().localRotation;
+                copyPose(*child, *other);
+                break;
+            }
+    }
 }
 
 Routine freezeBody(Ref<GameObject> root, double after) {
@@ -93,6 +109,12 @@ void RagdollController::fallFrom(GameObject& player) {
                 mine->material = his->material;
                 break;
             }
+    // His pose, and from it the limbs go slack.
+    if (GameObject* body = model.get())
+        if (Transform* his = player.transform().Find(body->name())) {
+            copyPose(*body, his->gameObject());
+            goLimp(*body);
+        }
     // His velocity: the motor's on the owner's device, his hit boxes' on the others.
     Vector3 velocity = Vector3::zero();
     if (auto* motor = player.GetComponent<CharacterMotor>(); motor && motor->isActiveAndEnabled())
@@ -105,6 +127,22 @@ void RagdollController::fallFrom(GameObject& player) {
         body->setVelocity(velocity);
         body->setAngularVelocity(Vector3::Cross(Vector3::up(), fall) * kToppleRate);
     }
+}
+
+void RagdollController::goLimp(GameObject& body) {
+    auto* clips = body.GetComponent<Animation>();
+    if (!clips || !limpPose || !limpPose->curves()) return;
+    auto curves = std::make_shared<ClipCurves>();
+    for (const ClipCurves::TransformCurve& c : limpPose->curves()->curves()) {
+        Transform* bone = body.transform().Find(c.path);
+        const auto limp = ClipCurves::Sample(c.rotation, 0);
+        if (!bone || !limp) continue;
+        curves->SetRotation(c.path, 0, bone->localRotation);
+        curves->SetRotation(c.path, std::max(0.05f, fallTime), *limp);
+    }
+    clips->AddClip(AnimationClip::CreateWithCurves("death", curves, std::max(0.05f, fallTime), WrapMode::ClampForever));
+    if (AnimationState* s = clips->state("death")) s->wrapMode = WrapMode::ClampForever;
+    clips->Play("death");
 }
 
 void RagdollController::RespawnAfter() {

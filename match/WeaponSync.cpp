@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "match/MatchProtocol.h"
+#include "platform/anim/Animation.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -140,6 +141,17 @@ void WeaponSync::playFire() {
     source->Play();
 }
 
+void WeaponSync::kick() {
+    // The shooter's arms take the shot's kick: the body's "fire" clip, once, over the arms' pose.
+    constexpr int kKickLayer = 5;
+    auto* clips = GetComponentInParent<Animation>();
+    AnimationState* s = clips ? clips->state("fire") : nullptr;
+    if (!s) return;
+    s->layer = kKickLayer;
+    s->wrapMode = WrapMode::Once;
+    clips->PlayFromStart("fire", 1);
+}
+
 Routine WeaponSync::flash() {
     MeshRenderer* f = muzzleFlash.get();
     if (!f) co_return;
@@ -152,6 +164,7 @@ Routine WeaponSync::machineGunShot(float errorAngle) {
     const Vector3 r = app().random().insideUnitSphere();
     spawnHarmless(Quaternion::Euler(r.x * errorAngle, r.y * errorAngle, r.z * errorAngle));
     playFire();
+    kick();
     co_await flash();
 }
 
@@ -163,6 +176,7 @@ Routine WeaponSync::shotGunShot(float fractions) {
         spawnHarmless(Quaternion::Euler(r.x * e, r.y * e, r.z * e));
     }
     playFire();
+    kick();
     co_await flash();
 }
 

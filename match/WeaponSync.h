@@ -58,6 +58,7 @@ private:
     void setUp();
     void spawnHarmless(const Quaternion& spread);
     void playFire();
+    void kick();
     Routine flash();
 
     bool setUp_ = false;

@@ -17,6 +17,7 @@
 #include "content/Content.h"
 #include "content/ProceduralAssets.h"
 #include "content/WeaponTuning.h"
+#include "content/templates/CharacterModel.h"
 #include "content/templates/WeaponSkins.h"
 #include "frontend/DesktopSettings.h"
 #include "frontend/DrawPlayerName.h"
@@ -58,77 +59,6 @@ constexpr float kAimSmoothTime = 0.08f;
 constexpr float kLagMaxAmount = 0.1f;
 constexpr int kLagSmooth = 3;
 constexpr float kWeaponSwayAmount = 0.03f;
-
-using Clip = std::shared_ptr<const AnimationClip>;
-
-// Where the hips are in each posture. Every movement clip keys the hips, so the body (and the
-// hit colliders on its bones, on every copy) takes the posture of the clip playing: crouched
-// the head is 0.6 lower, lying down it is about 1.4 lower, the body tipped forward.
-struct HipsPose {
-    Vector3 position;
-    Vector3 euler;
-};
-constexpr float kHipsHeight = 0.95f;
-const HipsPose kStanding{{0, kHipsHeight, 0}, {0, 0, 0}};
-const HipsPose kCrouched{{0, kHipsHeight - 0.6f, 0}, {0, 0, 0}};
-const HipsPose kLying{{0, 0.25f, 0}, {80, 0, 0}};
-
-void keyHips(ClipCurves& curves, const HipsPose* hips, float length) {
-    if (!hips) return;
-    for (float t : {0.0f, length}) {
-        curves.SetPosition("Hips", t, hips->position);
-        curves.SetRotation("Hips", t, Quaternion::Euler(hips->euler));
-    }
-}
-
-// A looping swing of one bone about x, `degrees` each way over `length` seconds.
-Clip swing(const char* name, const char* path, float degrees, float length, const HipsPose* hips) {
-    auto curves = std::make_shared<ClipCurves>();
-    curves->SetRotation(path, 0, Quaternion::Euler(degrees, 0, 0));
-    curves->SetRotation(path, length / 2, Quaternion::Euler(-degrees, 0, 0));
-    curves->SetRotation(path, length, Quaternion::Euler(degrees, 0, 0));
-    keyHips(*curves, hips, length);
-    return AnimationClip::CreateWithCurves(name, curves);
-}
-
-// A held pose of one bone; the upper-body poses (no hips) leave the posture to the legs' clip.
-Clip pose(const char* name, const char* path, Vector3 euler, const HipsPose* hips = nullptr) {
-    auto curves = std::make_shared<ClipCurves>();
-    curves->SetRotation(path, 0, Quaternion::Euler(euler));
-    curves->SetRotation(path, 1, Quaternion::Euler(euler));
-    keyHips(*curves, hips, 1);
-    return AnimationClip::CreateWithCurves(name, curves);
-}
-
-void makeClips(animations& a) {
-    const HipsPose *stand = &kStanding, *crouch = &kCrouched, *prone = &kLying;
-    a.jumpPose = pose("jumpPose", "Hips/LegL", {-30, 0, 0}, stand);
-    a.stayIdle = swing("stayIdle", "Hips/Spine", 1.5f, 2.0f, stand);
-    a.crouchIdle = pose("crouchIdle", "Hips/LegL", {-60, 0, 0}, crouch);
-    a.proneIdle = pose("proneIdle", "Hips/Spine/ShoulderL", {-20, 0, 0}, prone);
-    a.walkFront = swing("walkFront", "Hips/LegL", 25, 1.0f, stand);
-    a.walkBack = swing("walkBack", "Hips/LegR", 20, 1.0f, stand);
-    a.walkLeft = swing("walkLeft", "Hips/LegL", 15, 1.0f, stand);
-    a.walkRight = swing("walkRight", "Hips/LegR", 15, 1.0f, stand);
-    a.runFront = swing("runFront", "Hips/LegL", 40, 0.7f, stand);
-    a.crouchFront = swing("crouchFront", "Hips/LegL", 15, 1.2f, crouch);
-    a.crouchLeft = swing("crouchLeft", "Hips/LegL", 10, 1.2f, crouch);
-    a.crouchRight = swing("crouchRight", "Hips/LegR", 10, 1.2f, crouch);
-    a.crouchBack = swing("crouchBack", "Hips/LegR", 15, 1.2f, crouch);
-    a.proneFront = swing("proneFront", "Hips/Spine/ShoulderL", 20, 1.6f, prone);
-    a.proneLeft = swing("proneLeft", "Hips/Spine/ShoulderL", 12, 1.6f, prone);
-    a.proneRight = swing("proneRight", "Hips/Spine/ShoulderR", 12, 1.6f, prone);
-    a.proneBack = swing("proneBack", "Hips/Spine/ShoulderR", 20, 1.6f, prone);
-    a.pistolIdle = pose("pistolIdle", "Hips/Spine/ShoulderR", {-80, 0, 0});
-    a.knifeIdle = pose("knifeIdle", "Hips/Spine/ShoulderR", {-40, 0, 0});
-    a.gunIdle = pose("gunIdle", "Hips/Spine/ShoulderR", {-85, -20, 0});
-}
-
-std::vector<Clip> allClips(const animations& a) {
-    return {a.jumpPose,    a.stayIdle,    a.crouchIdle,  a.proneIdle,  a.walkFront,  a.walkBack,  a.walkLeft,
-            a.walkRight,   a.runFront,    a.crouchFront, a.crouchLeft, a.crouchRight, a.crouchBack, a.proneFront,
-            a.proneLeft,   a.proneRight,  a.proneBack,   a.pistolIdle, a.knifeIdle,  a.gunIdle};
-}
 
 MeshRenderer& meshChild(App& app, GameObject& parent, const char* name, std::shared_ptr<Mesh> mesh,
                         std::shared_ptr<Material> material, Vector3 at, Vector3 scale) {
@@ -301,23 +231,15 @@ GameObject& buildPlayer(App& app, int team) {
     auto& steps = root.AddComponent<FPSSoundController>();
     auto& slowMotion = root.AddComponent<SlowMotionEffect>();  // Q
 
-    // Third person: the body's bones (its meshes are added below).
-    GameObject& model = app.createObject("Model", &root);
+    // Third person: the skinned soldier on its skeleton, in the team's colour.
+    const CharacterRig rig = buildCharacter(app, root, team);
+    GameObject& model = *rig.model;
     model.transform().localPosition = Vector3(0, -1.0f, 0);
-    GameObject& hips = app.createObject("Hips", &model);
-    hips.transform().localPosition = kStanding.position;
-    GameObject& spine = app.createObject("Spine", &hips);
-    spine.transform().localPosition = Vector3(0, 0.15f, 0);
-    GameObject& shoulderR = app.createObject("ShoulderR", &spine);
-    shoulderR.transform().localPosition = Vector3(0.28f, 0.45f, 0);
-    GameObject& shoulderL = app.createObject("ShoulderL", &spine);
-    shoulderL.transform().localPosition = Vector3(-0.28f, 0.45f, 0);
-    GameObject& headBone = app.createObject("HeadBone", &spine);
-    headBone.transform().localPosition = Vector3(0, 0.68f, 0);
-    GameObject& legL = app.createObject("LegL", &hips);
-    legL.transform().localPosition = Vector3(-0.12f, 0, 0);
-    GameObject& legR = app.createObject("LegR", &hips);
-    legR.transform().localPosition = Vector3(0.12f, 0, 0);
+    GameObject& hips = *rig.bone("Hips");
+    GameObject& spine = *rig.bone("Spine");
+    GameObject& shoulderR = *rig.bone("ShoulderR");
+    GameObject& shoulderL = *rig.bone("ShoulderL");
+    GameObject& headBone = *rig.bone("HeadBone");
 
     // Hit colliders: triggers on the owner's copy, made solid on remote copies by PlayerDamage.
     // They ride on the bones, so crouching or lying down (on any copy, from the clip it plays)
@@ -331,7 +253,7 @@ GameObject& buildPlayer(App& app, int team) {
     auto& legsBox = legs.AddComponent<BoxCollider>(Vector3(0.45f, 0.9f, 0.3f));
     legsBox.isTrigger = true;
     GameObject& head = app.createObject("Head", &headBone);
-    head.transform().localPosition = Vector3(0, 0.04f, 0);
+    head.transform().localPosition = Vector3(0, 0.13f, 0);
     auto& headBall = head.AddComponent<SphereCollider>(0.16f);
     headBall.isTrigger = true;
     auto& damage = root.AddComponent<PlayerDamage>();
@@ -400,23 +322,12 @@ GameObject& buildPlayer(App& app, int team) {
     enable.mouseLook1 = bodyLook;
     enable.mouseLook2 = viewLook;
 
-    // Third person: the body in the team colour.
-    std::vector<MeshRenderer*> bodyMeshes = {
-        &meshChild(app, spine, "Torso", assets.cube(), teamMaterial, Vector3(0, 0.25f, 0), Vector3(0.5f, 0.6f, 0.28f)),
-        &meshChild(app, headBone, "Skull", assets.sphere(), assets.plain("skin", Color(0.85f, 0.7f, 0.55f, 1)),
-                   Vector3::zero(), Vector3(0.28f, 0.3f, 0.28f)),
-        &meshChild(app, shoulderR, "ArmR", assets.cube(), teamMaterial, Vector3(0, -0.25f, 0), Vector3(0.12f, 0.55f, 0.12f)),
-        &meshChild(app, shoulderL, "ArmL", assets.cube(), teamMaterial, Vector3(0, -0.25f, 0), Vector3(0.12f, 0.55f, 0.12f)),
-        &meshChild(app, legL, "ThighL", assets.cube(), assets.plain("trousers", Color(0.2f, 0.22f, 0.2f, 1)),
-                   Vector3(0, -0.45f, 0), Vector3(0.16f, 0.9f, 0.16f)),
-        &meshChild(app, legR, "ThighR", assets.cube(), assets.plain("trousers", Color(0.2f, 0.22f, 0.2f, 1)),
-                   Vector3(0, -0.45f, 0), Vector3(0.16f, 0.9f, 0.16f)),
-    };
+    std::vector<MeshRenderer*> bodyMeshes = rig.parts;
     auto& clips = model.AddComponent<Animation>();
     clips.playAutomatically = false;
     auto& chooser = model.AddComponent<CharacterAnimation>();
-    makeClips(chooser.Animations);
-    for (const Clip& c : allClips(chooser.Animations)) clips.AddClip(c);
+    makeCharacterClips(chooser.Animations);
+    for (const auto& c : characterClips(chooser.Animations)) clips.AddClip(c);
     chooser.weaponManager = manager;
     chooser.characterMotor = motor;
     for (WeaponScript* w : built) {
@@ -429,8 +340,10 @@ GameObject& buildPlayer(App& app, int team) {
     headLook.target = look;
 
     // One third-person weapon model per weaponName; it replays the owner's shots on copies.
-    GameObject& models = app.createObject("ThirdPersonWeapons", &shoulderR);
-    models.transform().localPosition = Vector3(0, -0.55f, 0.1f);
+    // In the right hand, the barrel along the forearm.
+    GameObject& models = app.createObject("ThirdPersonWeapons", rig.bone("HandR"));
+    models.transform().localPosition = Vector3(0, -0.06f, 0);
+    models.transform().setLocalEulerAngles(Vector3(90, 0, 0));
     for (WeaponScript* w : built) {
         GameObject& m = app.createObject(w->weaponName, &models);
         auto& voice = m.AddComponent<AudioSource>();

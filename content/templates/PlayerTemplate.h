@@ -13,12 +13,14 @@
 //   │    SkinGameData and skindeneme1 skinning the body of each skinnable weapon)
 //   │     └ one object per weapon of weapons.json (WeaponSync_Catcher, WeaponScript, AudioSource,
 //   │       a clip player with WeaponAnimation or SniperAnimation, FirePoint, view model)
-//   ├ Model: the third-person body (Animation with a clip for every entry of `animations`,
-//   │  CharacterAnimation, AnimationMixer, HeadLook) with bones and meshes in the team colour;
-//   │  every movement clip keys the hips for its posture, and the hit colliders Body (on the
-//   │  spine), Legs (on the hips) and Head (on the head bone) ride on the bones, so a crouched or
-//   │  prone copy is hit low (triggers on the owner's copy, made solid on remote copies)
-//   └ ThirdPersonWeapons: one model per weaponName with WeaponSync (muzzle, flash, sound)
+//   ├ Model: the third-person soldier of CharacterModel (Animation with a clip for every entry
+//   │  of `animations`, CharacterAnimation, AnimationMixer, HeadLook): 17 bones and the skinned
+//   │  uniform (team colour), skin and gear; every movement clip keys the hips for its posture,
+//   │  and the hit colliders Body (on the spine), Legs (on the hips) and Head (on the head bone)
+//   │  ride on the bones, so a crouched or prone copy is hit low (triggers on the owner's copy,
+//   │  made solid on remote copies)
+//   │  └ … HandR / ThirdPersonWeapons: one model per weaponName with WeaponSync (muzzle, flash,
+//   │    sound), held in the right hand
 //
 // The owner's copy switches off its third-person weapons, its body meshes and its name tag; the
 // remote copies switch off the first-person camera and weapons and every control component.

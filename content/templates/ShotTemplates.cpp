@@ -3,7 +3,10 @@
 #include "content/Content.h"
 #include "content/ProceduralAssets.h"
 #include "content/WeaponTuning.h"
+#include "content/templates/CharacterModel.h"
 #include "content/templates/ImpactMark.h"
+#include "platform/anim/Animation.h"
+#include "platform/anim/AnimationMixer.h"
 #include "match/RagdollController.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -73,36 +76,29 @@ GameObject& mark(App& app, const std::string& surface) {
 }
 
 GameObject& ragdoll(App& app) {
-    // One rigid body shaped like the player (the root sits where his capsule's centre was, feet
-    // 1 below): it topples and slides as a whole, so the body keeps its head and falls the way
-    // the player was going. The parts are named like the player's meshes, whose colours it takes.
+    // The player's own skeleton and skinned body on one rigid body shaped like him (the root sits
+    // where his capsule's centre was, feet 1 below): it topples and slides as a whole, so the body
+    // keeps its head and falls the way the player was going, while the limbs go slack from the
+    // pose he died in. The parts are named like the player's, whose colours they take.
     GameObject& root = app.createObject(kRagdoll);
-    auto& assets = ProceduralAssets::of(app);
     GameObject& cam = app.createObject("RagdollCamera", &root);
     cam.transform().localPosition = Vector3(0, 2.5f, -4);
     cam.transform().setLocalEulerAngles(Vector3(25, 0, 0));
     cam.AddComponent<Camera>();
     cam.setTag("MainCamera");
     struct Part {
-        const char* name;
         Vector3 at;
         Vector3 size;
-        Color colour;
     };
-    const Color cloth(0.35f, 0.3f, 0.3f, 1), skin(0.85f, 0.7f, 0.55f, 1), trousers(0.2f, 0.22f, 0.2f, 1);
-    for (const Part& p : {Part{"Torso", {0, 0.4f, 0}, {0.5f, 0.6f, 0.28f}, cloth},
-                          Part{"Skull", {0, 0.83f, 0}, {0.28f, 0.3f, 0.28f}, skin},
-                          Part{"ArmL", {-0.28f, 0.35f, 0}, {0.12f, 0.55f, 0.12f}, cloth},
-                          Part{"ArmR", {0.28f, 0.35f, 0}, {0.12f, 0.55f, 0.12f}, cloth},
-                          Part{"ThighL", {-0.12f, -0.5f, 0}, {0.16f, 0.9f, 0.16f}, trousers},
-                          Part{"ThighR", {0.12f, -0.5f, 0}, {0.16f, 0.9f, 0.16f}, trousers}}) {
+    for (const Part& p : {Part{{0, 0.4f, 0}, {0.5f, 0.6f, 0.28f}}, Part{{0, 0.8f, 0}, {0.28f, 0.3f, 0.28f}},
+                          Part{{-0.28f, 0.35f, 0}, {0.12f, 0.55f, 0.12f}}, Part{{0.28f, 0.35f, 0}, {0.12f, 0.55f, 0.12f}},
+                          Part{{-0.1f, -0.5f, 0}, {0.16f, 0.9f, 0.16f}}, Part{{0.1f, -0.5f, 0}, {0.16f, 0.9f, 0.16f}}})
         root.AddComponent<BoxCollider>(p.size, p.at);
-        GameObject& look = app.createObject(p.name, &root);
-        look.transform().localPosition = p.at;
-        look.transform().localScale = p.size;
-        look.AddComponent<MeshRenderer>(p.name == std::string("Skull") ? assets.sphere() : assets.cube(),
-                                        assets.plain(std::string("ragdoll ") + p.name, p.colour));
-    }
+    const CharacterRig rig = buildCharacter(app, root, 0);
+    rig.model->transform().localPosition = Vector3(0, -1.0f, 0);
+    auto& clips = rig.model->AddComponent<Animation>();
+    clips.playAutomatically = false;
+    rig.model->AddComponent<AnimationMixer>();
     auto& body = root.AddComponent<Rigidbody>();
     body.mass = 70;
     body.angularDrag = 0.5f;
@@ -110,6 +106,8 @@ GameObject& ragdoll(App& app) {
     controller.cam = cam;
     controller.timer = 5;
     controller.lifetime = 6;
+    controller.model = *rig.model;
+    controller.limpPose = limpPose();
     return root;
 }
 

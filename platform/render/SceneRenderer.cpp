@@ -14,6 +14,7 @@
 #include "platform/render/GlResources.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/SkinnedMesh.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/render/RenderEnvironment.h"
 
@@ -229,6 +230,8 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
     std::vector<Camera*> cameras = Camera::allCameras(app);
     if (cameras.empty()) return stats;
 
+    // Skinned meshes take the pose their bones have now, after every update of the frame.
+    for (SkinnedMesh* s : app.FindObjectsOfType<SkinnedMesh>()) s->deform();
     std::vector<DrawItem> items;
     for (MeshRenderer* r : app.FindObjectsOfType<MeshRenderer>())
         if (r->mesh && !r->mesh->triangles.empty()) items.push_back({r, r->transform().localToWorldMatrix(), r->worldBounds()});
