@@ -154,6 +154,16 @@ std::shared_ptr<Material> ProceduralAssets::flash() {
     return m;
 }
 
+std::shared_ptr<Material> ProceduralAssets::tracer() {
+    auto& m = materials_["tracer"];
+    if (!m) {
+        m = Material::make(Color(1, 0.85f, 0.55f, 0.85f));
+        m->unlit = true;
+        m->emission = Color(1, 0.8f, 0.4f, 1);
+    }
+    return m;
+}
+
 TextureRef ProceduralAssets::guiTexture(const std::string& key) {
     auto& t = gui_[key];
     if (!t) {

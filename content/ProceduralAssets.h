@@ -51,6 +51,7 @@ public:
     std::shared_ptr<Material> team(int team);  // 1 cyan, 2 red
     std::shared_ptr<Material> plain(const std::string& key, Color color);
     std::shared_ptr<Material> flash();         // unlit yellow muzzle flash
+    std::shared_ptr<Material> tracer();        // unlit, slightly see-through streak of a shot
     // GUI pictures: the blood overlay, the hit marker, the black fade, the name tag's bar, the scope.
     TextureRef guiTexture(const std::string& key);
     // A GUI picture made by `make` on first use and kept for the App's run under `key`.

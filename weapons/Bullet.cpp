@@ -1,5 +1,7 @@
 #include "weapons/Bullet.h"
 
+#include <algorithm>
+
 #include "platform/core/App.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -8,7 +10,7 @@
 namespace bm {
 
 void Bullet::Start() {
-    newPos = oldPos = transform().position();
+    newPos = oldPos = start_ = transform().position();
     velocity = transform().forward() * static_cast<float>(speed);
     app().Destroy(gameObject(), life);
 }
@@ -44,6 +46,19 @@ void Bullet::Update() {
     }
     oldPos = transform().position();
     transform().setPosition(newPos);
+    showTracer();
+}
+
+void Bullet::showTracer() {
+    GameObject* streak = tracer.get();
+    if (!streak) return;
+    // The streak trails the shot, never reaching back past the muzzle, and goes with the hit.
+    const float length = std::min(tracerLength, Vector3::Distance(start_, newPos));
+    streak->SetActive(!hasHit && length > 0.05f);
+    streak->transform().localPosition = Vector3(0, 0, -length / 2);
+    Vector3 scale = streak->transform().localScale;
+    scale.z = length;
+    streak->transform().localScale = scale;
 }
 
 }  // namespace bm

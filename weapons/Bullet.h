@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/math/Vector3.h"
 #include "platform/physics/RaycastHit.h"
 
@@ -35,12 +36,17 @@ public:
     Vector3 oldPos;
     bool hasHit = false;
     std::optional<Vector3> shotFrom;  // start of the first hit test; the spawn point when unset
+    // A glowing streak behind the shot (a child stretched along z), hidden at the hit; none: none.
+    Ref<GameObject> tracer;
+    float tracerLength = 3.0f;
 
     void Start() override;
     void Update() override;
 
 private:
     bool cast(const Vector3& from, const Vector3& to, RaycastHit& hit);
+    void showTracer();
+    Vector3 start_;
 };
 
 }  // namespace bm

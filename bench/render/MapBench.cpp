@@ -1,7 +1,7 @@
 // Frame time of a map as a player sees it, at each quality level: 1280 x 720 in a real window
 // (run under Xvfb with Mesa's llvmpipe), the camera at a spawn point looking over the map, sixteen
-// player-sized figures in the two teams' colours standing in view, and four blinking point lights
-// for the muzzle flashes of a fire fight. Arguments: the map's index in the data and the level.
+// soldiers of the two teams in view running, aiming or firing (skinned anew every frame), and four
+// blinking point lights for the muzzle flashes of a fire fight. Arguments: the map's index in the data and the level.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +11,10 @@
 #include "content/Content.h"
 #include "content/MapDefinition.h"
 #include "content/ProceduralAssets.h"
+#include "content/templates/CharacterModel.h"
+#include "match/CharacterAnimation.h"
+#include "platform/anim/Animation.h"
+#include "platform/anim/AnimationMixer.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/PhysicsSystem.h"
@@ -65,7 +69,6 @@ MapView open(int mapIndex, int level) {
     const Vector3 ahead = Vector3(-eye.x, 0, -eye.z);
     cam->transform().setRotation(Quaternion::Euler(-4, std::atan2(ahead.x, ahead.z) * 57.2958f, 0));
     // Sixteen figures between the spawn and the map's middle, as many as a full room shows.
-    auto& assets = content::ProceduralAssets::of(app);
     for (int i = 0; i < 16; ++i) {
         const float t = 0.25f + 0.5f * static_cast<float>(i % 8) / 8.0f;
         const float side = (static_cast<float>(i / 8) - 0.5f) * 6.0f;
@@ -75,11 +78,24 @@ MapView open(int mapIndex, int level) {
         at.y = 1.0f;
         GameObject& figure = app.createObject("Figure");
         figure.transform().setPosition(at);
-        figure.AddComponent<MeshRenderer>(assets.capsule(), assets.team(1 + i % 2));
-        GameObject& head = app.createObject("Head", &figure);
-        head.transform().localPosition = Vector3(0, 0.85f, 0);
-        head.transform().localScale = Vector3(0.45f, 0.45f, 0.45f);
-        head.AddComponent<MeshRenderer>(assets.sphere(), assets.plain("skin", Color(0.85f, 0.7f, 0.55f, 1)));
+        figure.transform().setRotation(Quaternion::Euler(0, static_cast<float>(i) * 40.0f, 0));
+        const content::CharacterRig rig = content::buildCharacter(app, figure, 1 + i % 2);
+        rig.model->transform().localPosition = Vector3(0, -1.0f, 0);
+        auto& clips = rig.model->AddComponent<Animation>();
+        clips.playAutomatically = false;
+        animations set;
+        content::makeCharacterClips(set);
+        for (const auto& c : content::characterClips(set)) clips.AddClip(c);
+        rig.model->AddComponent<AnimationMixer>();
+        const auto& legs = i % 3 == 0 ? set.runFront : i % 3 == 1 ? set.walkFront : set.crouchIdle;
+        clips.state(legs->name())->wrapMode = WrapMode::Loop;
+        clips.Play(legs->name());
+        AnimationState* arms = clips.state(i % 2 ? set.gunIdle->name() : set.reload->name());
+        arms->layer = 1;
+        arms->wrapMode = WrapMode::Loop;
+        arms->AddMixingTransform(rig.bone("ShoulderR")->transform());
+        arms->AddMixingTransform(rig.bone("ShoulderL")->transform());
+        clips.Play(arms->name());
         if (i % 4 == 0) {
             GameObject& flash = app.createObject("Flash", &figure);
             flash.transform().localPosition = Vector3(0.3f, 0.4f, 0.6f);

@@ -45,7 +45,7 @@ struct Posture {
     Vector3 hipsEuler;
 };
 const Posture kStand{{0, 0.95f, 0}, {0, 0, 0}};
-const Posture kCrouch{{0, 0.56f, 0}, {0, 0, 0}};
+const Posture kCrouch{{0, 0.48f, 0}, {0, 0, 0}};
 const Posture kProne{{0, 0.25f, 0}, {80, 0, 0}};
 
 // A clip sampled from `pose(phase)` at `keys` evenly spaced keys over `length` seconds; with a
@@ -117,9 +117,9 @@ Clip crouchWalk(const char* name, float direction, bool sideways) {
     return sampled(name, 1.2f, &kCrouch, [=](float p) {
         const float q = direction > 0 ? p : 1 - p;
         Angles a;
-        legs(a, q, sideways ? 8 : 14, 20, -70, 105, sideways);
-        a.push_back({"Spine", {22, 0, 0}});
-        a.push_back({"Neck", {-15, 0, 0}});
+        legs(a, q, sideways ? 8 : 14, 20, -78, 116, sideways);
+        a.push_back({"Spine", {28, 0, 0}});
+        a.push_back({"Neck", {-22, 0, 0}});
         arms(a, q, 8, 30);
         return a;
     });
@@ -201,7 +201,22 @@ CharacterRig buildCharacter(App& app, GameObject& parent, int team) {
     return rig;
 }
 
+namespace {
+void makeClipSet(animations& a);
+}  // namespace
+
 void makeCharacterClips(animations& a) {
+    // Clips are immutable: one set serves every character.
+    static const animations made = [] {
+        animations set;
+        makeClipSet(set);
+        return set;
+    }();
+    a = made;
+}
+
+namespace {
+void makeClipSet(animations& a) {
     a.stayIdle = sampled("stayIdle", 2.0f, &kStand, [](float p) {
         const float s = std::sin(kTau * p);
         return Angles{{"Spine", {1.5f * s, 0, 0}}, {"Chest", {1.0f * s, 0, 0}}, {"ShoulderL", {-4, 0, -5}},
@@ -226,8 +241,8 @@ void makeCharacterClips(animations& a) {
                        {"FootL", {-15, 0, 0}}, {"FootR", {-20, 0, 0}}, {"ShoulderL", {-35, 0, -30}},
                        {"ShoulderR", {-35, 0, 30}}, {"ElbowL", {-40, 0, 0}}, {"ElbowR", {-40, 0, 0}}, {"Spine", {8, 0, 0}}});
     a.crouchIdle = held("crouchIdle", &kCrouch,
-                        {{"LegL", {-72, 0, -6}}, {"LegR", {-60, 0, 6}}, {"KneeL", {108, 0, 0}}, {"KneeR", {100, 0, 0}},
-                         {"FootL", {-36, 0, 0}}, {"FootR", {-40, 0, 0}}, {"Spine", {22, 0, 0}}, {"Neck", {-15, 0, 0}},
+                        {{"LegL", {-80, 0, -6}}, {"LegR", {-70, 0, 6}}, {"KneeL", {118, 0, 0}}, {"KneeR", {112, 0, 0}},
+                         {"FootL", {-38, 0, 0}}, {"FootR", {-42, 0, 0}}, {"Spine", {28, 0, 0}}, {"Neck", {-22, 0, 0}},
                          {"ShoulderL", {-20, 0, -8}}, {"ShoulderR", {-20, 0, 8}}, {"ElbowL", {-30, 0, 0}},
                          {"ElbowR", {-30, 0, 0}}});
     a.crouchFront = crouchWalk("crouchFront", 1, false);
@@ -277,6 +292,7 @@ void makeCharacterClips(animations& a) {
         a.reload = AnimationClip::CreateWithCurves("reload", curves, 1.5f);
     }
 }
+}  // namespace
 
 std::vector<Clip> characterClips(const animations& a) {
     std::vector<Clip> all;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <mutex>
 
 #include "character/CameraBob.h"
 #include "character/CharacterMotor.h"
@@ -17,6 +18,7 @@
 #include "content/Content.h"
 #include "content/ProceduralAssets.h"
 #include "content/WeaponTuning.h"
+#include "content/generator/WeaponRecipe.h"
 #include "content/templates/CharacterModel.h"
 #include "content/templates/WeaponSkins.h"
 #include "frontend/DesktopSettings.h"
@@ -47,6 +49,7 @@
 #include "weapons/WeaponAnimation.h"
 #include "weapons/WeaponCrosshair.h"
 #include "weapons/WeaponManager.h"
+#include "weapons/WeaponMotion.h"
 #include "weapons/WeaponPickUp.h"
 #include "weapons/WeaponScript.h"
 #include "profile/skindeneme1.h"
@@ -77,30 +80,48 @@ void addViewModelClips(Animation& anim, bool sniper) {
             anim.AddClip(AnimationClip::Create(name, length));
 }
 
-// The view model's body and barrel sizes: a short pistol, a long tube for the rocket launcher.
-struct ViewModelShape {
-    Vector3 body{0.07f, 0.12f, 0.4f};
-    Vector3 bodyAt{0, 0, 0.1f};
-    Vector3 barrel{0.03f, 0.03f, 0.35f};
-    Vector3 barrelAt{0, 0.03f, 0.4f};
-};
-
-ViewModelShape shapeOf(const WeaponTuning& t) {
-    ViewModelShape s;
-    if (t.name == "DEAGLE") {
-        s.body = {0.05f, 0.1f, 0.22f};
-        s.bodyAt = {0, 0, 0.05f};
-        s.barrel = {0.025f, 0.025f, 0.12f};
-        s.barrelAt = {0, 0.03f, 0.2f};
-    } else if (t.name == "RPG") {
-        s.body = {0.1f, 0.1f, 0.7f};
-        s.bodyAt = {0, 0.02f, 0.15f};
-        s.barrel = {0.14f, 0.14f, 0.12f};
-        s.barrelAt = {0, 0.02f, 0.55f};
-    } else if (t.kind == gunType::GRENADE_LAUNCHER) {
-        s.barrel = {0.07f, 0.07f, 0.3f};
+const char* kindName(gunType k) {
+    switch (k) {
+    case gunType::MACHINE_GUN: return "MACHINE_GUN";
+    case gunType::SHOTGUN: return "SHOTGUN";
+    case gunType::GRENADE_LAUNCHER: return "GRENADE_LAUNCHER";
+    case gunType::KNIFE: return "KNIFE";
     }
-    return s;
+    return "MACHINE_GUN";
+}
+
+// Recipes are made once per weapon and shared by every player (their meshes are never edited).
+const art::WeaponRecipe& recipeOf(const std::string& name, gunType kind, bool sniper) {
+    static std::mutex lock;
+    static std::map<std::string, art::WeaponRecipe> made;
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = made.find(name);
+    if (it == made.end()) it = made.emplace(name, art::makeWeapon(name, kindName(kind), sniper)).first;
+    return it->second;
+}
+const art::WeaponRecipe& recipeOf(const WeaponTuning& t) { return recipeOf(t.name, t.kind, t.sniper); }
+
+std::shared_ptr<Material> partMaterial(ProceduralAssets& assets, const art::PartMaterial& m) {
+    auto material = assets.plain("weapon " + m.name, m.color);
+    if (!m.texture.empty() && !material->mainTexture) material->mainTexture = assets.tilingTexture(m.texture);
+    return material;
+}
+
+// The weapon's model under `holder`: one object per part at its pivot. `body` (when given) takes
+// the skinnable body's material; the returned objects are the parts in the recipe's order.
+std::vector<GameObject*> buildWeaponModel(App& app, GameObject& holder, const art::WeaponRecipe& recipe,
+                                          const std::shared_ptr<Material>& body) {
+    auto& assets = ProceduralAssets::of(app);
+    std::vector<GameObject*> made;
+    for (const art::WeaponPart& p : recipe.parts) {
+        GameObject& g = app.createObject(p.piece.name, &holder);
+        g.transform().localPosition = p.pivot;
+        auto material = body && p.piece.name == "Receiver" ? body : partMaterial(assets, p.piece.material);
+        auto& r = g.AddComponent<MeshRenderer>(p.piece.mesh, material);
+        r.castShadows = false;
+        made.push_back(&g);
+    }
+    return made;
 }
 
 WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, MeshRenderer** body) {
@@ -109,7 +130,8 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
     w.SetActive(false);
     w.transform().localPosition = Vector3(0.25f, -0.25f, 0.45f);
     GameObject& firePoint = app.createObject("FirePoint", &w);
-    firePoint.transform().localPosition = Vector3(0, 0.03f, 0.55f);
+    const art::WeaponRecipe& recipe = recipeOf(t);
+    firePoint.transform().localPosition = recipe.muzzle;
     w.AddComponent<AudioSource>().playOnAwake = false;
     addViewModelClips(w.AddComponent<Animation>(), t.sniper);
     if (t.sniper) w.AddComponent<SniperAnimation>();
@@ -143,7 +165,7 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
         ws.machineGun.AimErrorAngle = t.aimErrorAngle;
         ws.machineGun.fireSound = assets.shot(t.name);
         ws.machineGun.reloadSound = assets.reload();
-        MeshRenderer& flash = meshChild(app, w, "MuzzleFlash", assets.sphere(), assets.flash(), Vector3(0, 0.03f, 0.6f),
+        MeshRenderer& flash = meshChild(app, w, "MuzzleFlash", assets.sphere(), assets.flash(), recipe.muzzle + Vector3(0, 0, 0.05f),
                                         Vector3(0.1f, 0.1f, 0.1f));
         flash.gameObject().SetActive(false);
         ws.machineGun.muzzleFlash = flash.gameObject();
@@ -186,20 +208,42 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
         ws.knife.fireSound = assets.shot(t.name);
         break;
     }
-    // The view model: a receiver and a barrel, darker for rifles, bright steel for the knife.
-    auto gunMetal = assets.plain("gunmetal", Color(0.15f, 0.15f, 0.17f, 1));
-    if (t.kind == gunType::KNIFE) {
-        meshChild(app, w, "Blade", assets.cube(), assets.surface("Metal"), Vector3(0, 0, 0.15f), Vector3(0.02f, 0.05f, 0.3f));
-    } else {
-        // A skinnable weapon's body is white with the default look as its texture, so each skin's
-        // texture shows in its own colours.
-        const int skinnable = WeaponSkins::skinnableIndex(t.name);
-        auto bodyMaterial =
-            skinnable >= 0 ? WeaponSkins::of(app).defaultMaterial(static_cast<std::size_t>(skinnable)) : gunMetal;
-        const ViewModelShape shape = shapeOf(t);
-        MeshRenderer& receiver = meshChild(app, w, "Receiver", assets.cube(), bodyMaterial, shape.bodyAt, shape.body);
-        meshChild(app, w, "Barrel", assets.cube(), gunMetal, shape.barrelAt, shape.barrel);
-        if (body) *body = &receiver;
+    // The view model, its moving parts, and what a shot throws out.
+    const int skinnable = WeaponSkins::skinnableIndex(t.name);
+    // A skinnable weapon's body is white with the default look as its texture, so each skin's
+    // texture shows in its own colours.
+    auto bodyMaterial = skinnable >= 0 ? WeaponSkins::of(app).defaultMaterial(static_cast<std::size_t>(skinnable)) : nullptr;
+    const std::vector<GameObject*> parts = buildWeaponModel(app, w, recipe, bodyMaterial);
+    auto& motion = w.AddComponent<WeaponMotion>();
+    motion.weapon = ws;
+    motion.reloadTime = t.reloadTime;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const art::WeaponPart& p = recipe.parts[i];
+        if (p.piece.name == "Receiver" && body) *body = parts[i]->GetComponent<MeshRenderer>();
+        if (p.motion == art::PartMotion::None) continue;
+        MovingPart m;
+        m.part = *parts[i];
+        m.when = p.motion == art::PartMotion::Cycle ? MovingPart::When::Shot : MovingPart::When::Reload;
+        m.travel = p.travel;
+        m.turn = p.turn;
+        m.from = p.from;
+        m.to = p.to;
+        motion.parts.push_back(m);
+    }
+    // A pump is worked by hand: slower than a bolt.
+    motion.cycleTime = t.kind == gunType::SHOTGUN || t.kind == gunType::GRENADE_LAUNCHER ? 0.45f : std::min(0.09f, std::max(0.04f, t.fireRate * 0.8f));
+    if (recipe.ejectsCases) {
+        GameObject& port = app.createObject("EjectionPort", &w);
+        port.transform().localPosition = recipe.ejectPort;
+        motion.ejectPort = port;
+        motion.caseMesh = assets.cube();
+        motion.caseMaterial = t.kind == gunType::SHOTGUN ? assets.plain("shell", Color(0.7f, 0.12f, 0.1f, 1))
+                                                         : assets.plain("brass", Color(0.8f, 0.62f, 0.25f, 1));
+    }
+    if (t.kind == gunType::SHOTGUN || t.kind == gunType::GRENADE_LAUNCHER) {
+        MeshRenderer& flash = meshChild(app, w, "MuzzleFlash", assets.sphere(), assets.flash(),
+                                        recipe.muzzle + Vector3(0, 0, 0.06f), Vector3(0.16f, 0.16f, 0.2f));
+        motion.flash = flash.gameObject();
     }
     if (t.sniper) {
         auto& scope = w.AddComponent<SniperScope>();
@@ -349,10 +393,15 @@ GameObject& buildPlayer(App& app, int team) {
         auto& voice = m.AddComponent<AudioSource>();
         voice.playOnAwake = false;
         voice.spatialBlend = 1;  // another player's shots are heard from where they stand
-        meshChild(app, m, "Gun", assets.cube(), assets.plain("gunmetal", Color(0.15f, 0.15f, 0.17f, 1)), Vector3(0, 0, 0.2f),
-                  w->GunType == gunType::KNIFE ? Vector3(0.02f, 0.05f, 0.25f) : Vector3(0.06f, 0.1f, 0.6f));
+        // The same model as the first-person one, in the weapon's default look: the match's wire
+        // protocol carries no skin.
+        bool sniper = false;
+        for (const WeaponTuning& t : builtInWeapons())
+            if (t.name == w->weaponName) sniper = t.sniper;
+        const art::WeaponRecipe& recipe = recipeOf(w->weaponName, w->GunType, sniper);
+        for (GameObject* part : buildWeaponModel(app, m, recipe, nullptr)) part->GetComponent<MeshRenderer>()->castShadows = true;
         GameObject& muzzle = app.createObject("Muzzle", &m);
-        muzzle.transform().localPosition = Vector3(0, 0, 0.55f);
+        muzzle.transform().localPosition = recipe.muzzle;
         MeshRenderer& flash =
             meshChild(app, muzzle, "Flash", assets.sphere(), assets.flash(), Vector3::zero(), Vector3(0.12f, 0.12f, 0.12f));
         auto& sync = m.AddComponent<WeaponSync>();

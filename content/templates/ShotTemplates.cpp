@@ -24,13 +24,22 @@ namespace bm::content {
 
 namespace {
 
-GameObject& bullet(App& app, const std::string& name, int speed, float life, int damage) {
+GameObject& bullet(App& app, const std::string& name, int speed, float life, int damage, bool tracer) {
     GameObject& g = app.createObject(name);
     auto& b = g.AddComponent<Bullet>();
     b.speed = speed;
     b.life = life;
     b.damage = damage;
     b.impactObjects = surfaceTags();
+    if (tracer) {
+        GameObject& streak = app.createObject("Tracer", &g);
+        streak.transform().localScale = Vector3(0.02f, 0.02f, 0.01f);
+        auto& r = streak.AddComponent<MeshRenderer>(ProceduralAssets::of(app).cube(), ProceduralAssets::of(app).tracer());
+        r.castShadows = false;
+        r.receiveShadows = false;
+        streak.SetActive(false);
+        b.tracer = streak;
+    }
     return g;
 }
 
@@ -121,7 +130,9 @@ void registerShotTemplates(App& app) {
             launcher = &w;
             app.templates().add(name, [name](App& a) -> GameObject& { return grenade(a, name, kExplosion); });
         } else {
-            app.templates().add(name, [name, w](App& a) -> GameObject& { return bullet(a, name, w.speed, w.life, w.damage); });
+            app.templates().add(name, [name, w](App& a) -> GameObject& {
+                return bullet(a, name, w.speed, w.life, w.damage, w.kind != gunType::KNIFE);
+            });
         }
     }
     app.templates().add(kExplosion, [launcher](App& a) -> GameObject& { return explosion(a, kExplosion, launcher, false); });

@@ -174,7 +174,7 @@ struct Heights {
 };
 
 Heights heights(FeelRange& range) {
-    const Transform* head = range.player->transform().Find("Model/Hips/Spine/HeadBone");
+    const Transform* head = range.player->transform().Find("Model/Hips/Spine/Chest/Neck/HeadBone");
     EXPECT_TRUE(head) << "the template's head bone";
     return {range.camera().transform().position().y, head ? head->position().y : 0.0f};
 }

@@ -27,24 +27,15 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/ScreenCapture.h"
 #include "tests/fixtures/TestApp.h"
+#include "tests/look/Pictures.h"
 
 namespace bm::content {
 namespace {
 
+using test::keep;
+
 constexpr int kW = 1280, kH = 720;
 const Color kBackground(0.95f, 0.2f, 0.95f, 1);  // a colour nothing on the soldier has
-
-std::filesystem::path shotsDir() {
-    const char* d = std::getenv("BM_SCREENSHOTS_DIR");
-    std::filesystem::path p = d && *d ? d : std::filesystem::temp_directory_path() / "brakmoor-look";
-    std::filesystem::create_directories(p / "gallery");
-    return p;
-}
-
-void keep(const Bitmap& b, const std::string& name) {
-    EXPECT_TRUE(b.writePng(shotsDir() / (name + ".png"), 3));
-    EXPECT_TRUE(shrinkToFit(b, kW / 2).writePng(shotsDir() / "gallery" / (name + ".png"), 3));
-}
 
 bool isBody(Color32 p) {
     return std::abs(p.r - 242) + std::abs(p.g - 51) + std::abs(p.b - 242) > 60;

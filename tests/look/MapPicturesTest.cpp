@@ -22,25 +22,14 @@
 #include "platform/render/RenderEnvironment.h"
 #include "platform/render/ScreenCapture.h"
 #include "tests/fixtures/TestApp.h"
+#include "tests/look/Pictures.h"
 
 namespace bm::content {
 namespace {
 
+using test::keep;
+
 constexpr int kW = 1280, kH = 720;
-
-std::filesystem::path shotsDir() {
-    const char* d = std::getenv("BM_SCREENSHOTS_DIR");
-    std::filesystem::path p = d && *d ? d : std::filesystem::temp_directory_path() / "brakmoor-look";
-    std::filesystem::create_directories(p);
-    return p;
-}
-
-// Keeps a picture at full size and at half size (the README's gallery takes the small ones).
-void keep(const Bitmap& b, const std::string& name) {
-    EXPECT_TRUE(b.writePng(shotsDir() / (name + ".png"), 3));
-    std::filesystem::create_directories(shotsDir() / "gallery");
-    EXPECT_TRUE(shrinkToFit(b, kW / 2).writePng(shotsDir() / "gallery" / (name + ".png"), 3));
-}
 
 int distinctColours(const Bitmap& b) {
     std::set<std::uint32_t> seen;
