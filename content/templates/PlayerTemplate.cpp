@@ -273,6 +273,12 @@ GameObject& buildPlayer(App& app, int team) {
     feet.playOnAwake = false;
     feet.spatialBlend = 1;  // placed: centred for the own player, from their side for the others
     auto& steps = root.AddComponent<FPSSoundController>();
+    // Steps sound of what is underfoot; dirt sounds like sand, plaster like concrete.
+    steps.walkSounds = {assets.sound("step/concrete")};
+    for (auto [tag, sound] : {std::pair{"Concrete", "step/concrete"}, {"Plaster", "step/concrete"}, {"Metal", "step/metal"},
+                              {"Wood", "step/wood"}, {"Grass", "step/grass"}, {"Sand", "step/sand"}, {"Dirt", "step/sand"},
+                              {"Water", "step/water"}})
+        steps.surfaceSounds[tag] = {assets.sound(sound)};
     auto& slowMotion = root.AddComponent<SlowMotionEffect>();  // Q
 
     // Third person: the skinned soldier on its skeleton, in the team's colour.

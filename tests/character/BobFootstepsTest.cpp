@@ -3,6 +3,8 @@
 
 #include "character/FPSSoundController.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/math/Mathf.h"
 #include "tests/fixtures/weapons/RigTest.h"
 
@@ -116,6 +118,29 @@ TEST_F(Bob, FootstepsEveryWalkOrRunInterval) {
     for (std::size_t i = 2; i < runSteps.size(); ++i) EXPECT_NEAR(runSteps[i] - runSteps[i - 1], 0.38, 0.021) << i;
     rig.motor->Running = rig.motor->Walking = false;
     EXPECT_TRUE(stepTimes(1).empty());
+}
+
+TEST_F(Bob, StepsSoundOfTheSurfaceUnderfoot) {
+    auto clip = [](const char* name) { return AudioClip::Create(name, std::vector<float>(100, 0.1f), 1, 44100); };
+    const auto plain = clip("plain"), metal = clip("metal"), wood = clip("wood");
+    steps->walkSounds = {plain};
+    steps->surfaceSounds = {{"Metal", {metal}}, {"Wood", {wood}}};
+    GameObject& ground = app.createObject("Ground");
+    ground.AddComponent<BoxCollider>(Vector3(20, 1, 20));
+    ground.transform().setPosition(rig.root->transform().position() - Vector3(0, 1.5f, 0));
+    auto* source = rig.root->GetComponent<AudioSource>();
+    rig.motor->Walking = true;
+    // A metal deck, a wooden floor, untagged ground, and no ground within reach (the walk sounds).
+    const std::vector<std::pair<std::string, std::shared_ptr<const AudioClip>>> cases = {
+        {"Metal", metal}, {"Wood", wood}, {"Untagged", plain}, {"", plain}};
+    for (const auto& [tag, expected] : cases) {
+        SCOPED_TRACE(tag);
+        ground.SetActive(!tag.empty());
+        if (!tag.empty()) ground.setTag(tag);
+        source->clip.reset();
+        ASSERT_FALSE(stepTimes(1).empty());
+        EXPECT_EQ(source->clip, expected);
+    }
 }
 
 TEST_F(Bob, SlowMotionQuartersThePhaseStepAtHalfSpeed) {
