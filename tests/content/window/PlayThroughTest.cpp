@@ -247,11 +247,13 @@ TEST(PlayThrough, TheWholeGameInTheWindow) {
     EXPECT_FALSE(pendingBonuses(app).exp5);
     EXPECT_FALSE(pendingBonuses(app).exp100);
 
-    // The leaderboard lists the kill the game services recorded.
+    // The leaderboard lists the kills the game services recorded: each kill reports the round's
+    // count so far, so the best is at the top (the own character may have scored more than one).
     ASSERT_TRUE(clickObject(p, "LeaderboardButton"));
     ASSERT_TRUE(p.until([&] { return p.drew(DrawKind::Window, "Leaderboard"); }, 3)) << p.drawList().describe();
     p.frames(3);
-    EXPECT_TRUE(p.drew(DrawKind::Label, "1. Local Player  1")) << p.drawList().describe();
+    EXPECT_TRUE(p.drawList().findContaining(DrawKind::Label, "1. Local Player  ")) << p.drawList().describe();
+    EXPECT_FALSE(p.drawList().findContaining(DrawKind::Label, "1. Local Player  0")) << p.drawList().describe();
     p.screenshot("leaderboard");
     ASSERT_TRUE(p.clickButton("Close"));
     p.frames(3);
