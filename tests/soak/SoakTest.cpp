@@ -1,15 +1,18 @@
 // Fifty seeded bot matches of `brakmoor match --speed max` (every map, both modes, 8 bots, 2
-// rounds), two at a time on one thread each, as a two-core machine runs them. Every report must add up:
+// rounds), one a core, each on one thread. Every report must add up:
 // kills equal deaths less suicides, each team's score equals its players' kills, every "killed"
 // line of the feed names a counted death, and no App logged an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <future>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -25,8 +28,15 @@ struct MatchRun {
     std::string output;
 };
 
+// The game that plays the matches: this build's, or the one BM_SOAK_BRAKMOOR names (the test
+// command gives its release build).
+std::string brakmoor() {
+    const char* other = std::getenv("BM_SOAK_BRAKMOOR");
+    return other && *other ? other : BM_BRAKMOOR_EXE;
+}
+
 MatchRun play(MatchRun run) {
-    const std::string command = std::string(BM_BRAKMOOR_EXE) + " match --speed max --threads 1 --bots 8 --map " +
+    const std::string command = "'" + brakmoor() + "' match --speed max --threads 1 --bots 8 --map " +
                                 run.map + " --mode " + run.mode + " --round-duration " +
                                 std::to_string(kRoundSeconds) + " --rounds 2 --seed " + std::to_string(run.seed) +
                                 " --report json 2>/dev/null";
@@ -52,14 +62,16 @@ TEST(Soak, FiftySeededBotMatchesAllAddUp) {
     for (int seed = 1; seed <= kMatches; ++seed)
         runs.push_back({maps[seed % 4], modes[(seed / 4) % 2], seed, -1, {}});
 
-    constexpr std::size_t kAtATime = 2;
-    std::vector<MatchRun> done;
-    for (std::size_t first = 0; first < runs.size(); first += kAtATime) {
-        std::vector<std::future<MatchRun>> wave;
-        for (std::size_t i = first; i < std::min(runs.size(), first + kAtATime); ++i)
-            wave.push_back(std::async(std::launch::async, play, runs[i]));
-        for (auto& f : wave) done.push_back(f.get());
-    }
+    // One match a core (each plays on one thread), at least two at a time.
+    const std::size_t workers = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<MatchRun> done(runs.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (std::size_t w = 0; w < std::min(workers, runs.size()); ++w)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < runs.size();) done[i] = play(runs[i]);
+        });
+    for (auto& t : pool) t.join();
 
     int kills = 0, deaths = 0, suicides = 0, lines = 0;
     for (const MatchRun& run : done) {
