@@ -22,7 +22,17 @@ namespace bm {
 using namespace match;
 
 namespace {
-constexpr float kEaseRate = 8.0f;         // of the frame time: 0.125 s or longer jumps to the target
+constexpr float kEaseRate = 8.0f;         // before the first update: of the frame time
+// Of the send interval, how far behind the newest possible update a copy is drawn (plus the
+// spread of the arrivals): a little less than a whole interval, so that a copy mostly
+// interpolates and carries on only briefly and with little error until the next update lands.
+constexpr double kLeadFraction = 0.6;
+// The share of arrivals the drawing delay covers: a rarer late one is carried on through.
+constexpr double kSpreadQuantile = 0.9;
+// Metres per second no player runs: a jump faster than this between updates is taken at once.
+constexpr double kTeleportSpeed = 30.0;
+// Per second, how fast the difference left by a late update's landing is worked off.
+constexpr float kCorrectionRate = 10.0f;
 constexpr float kMovementFade = 0.3f;
 constexpr int kMovementLayer = 1;
 constexpr int kUpperBodyLayer = 4;
@@ -162,21 +172,126 @@ void PlayerNetworkController::OnSerializeNetworkView(NetworkStream& stream) {
     text(blendedAnimation, "stream upper-body clip", limits.maxTextLength);
     text(currentWeaponName, "stream weapon", limits.maxTextLength);
     text(animType, "stream movement class", limits.maxTextLength);
+    addSnapshot(app().time().unscaledTime);
+}
+
+double PlayerNetworkController::sendInterval() const {
+    double rate = 10.0;
+    if (Network* n = Network::of(app())) rate = n->client().settings().sendRateOnSerialize;
+    return 1.0 / std::max(0.1, rate);
+}
+
+void PlayerNetworkController::addSnapshot(double arrived) {
+    interval_ = sendInterval();
+    Snapshot s{arrived, 0, correctPlayerPos, correctPlayerRot, lookTargetPos, lookTargetRot};
+    // What the copy shows now, to be kept if this update lands on a copy carried on past the newest.
+    Pose before;
+    const bool carriedOn = !snapshots_.empty() && arrived - delay_ > slotTime(snapshots_.back().slot) &&
+                           poseAt(arrived - delay_, before);
+    if (!snapshots_.empty() && arrived - snapshots_.back().arrived > 2.0) {
+        // The owner was silent for long (paused, or back from the background): a new grid.
+        snapshots_.clear();
+        correction_ = lookCorrection_ = Vector3::zero();
+    }
+    if (snapshots_.empty()) {
+        gridOrigin_ = arrived;
+    } else {
+        // The slot this update was sent in: the grid lies on the least delayed arrivals, so a
+        // later one rounds down to its slot.
+        const long long last = snapshots_.back().slot;
+        s.slot = std::max(last + 1, static_cast<long long>(std::floor((arrived - gridOrigin_) / interval_ + 0.2)));
+    }
+    snapshots_.push_back(s);
+    while (snapshots_.size() > kSnapshots) snapshots_.pop_front();
+    // Lay the grid on the earliest arrivals of the buffer, then measure how late the others came.
+    double origin = arrived;
+    for (const Snapshot& x : snapshots_) origin = std::min(origin, x.arrived - static_cast<double>(x.slot) * interval_);
+    gridOrigin_ = origin;
+    std::vector<double> late;
+    late.reserve(snapshots_.size());
+    for (const Snapshot& x : snapshots_) late.push_back(x.arrived - slotTime(x.slot));
+    std::sort(late.begin(), late.end());
+    const double spread = late[static_cast<std::size_t>(kSpreadQuantile * static_cast<double>(late.size() - 1))];
+    delay_ = snapshots_.size() < 2 ? 0.0 : kLeadFraction * interval_ + spread;
+
+    Pose after;
+    if (carriedOn && poseAt(arrived - delay_, after)) {
+        const Snapshot& prev = snapshots_.size() >= 2 ? snapshots_[snapshots_.size() - 2] : s;
+        const double gap = std::max(1e-3, slotTime(s.slot) - slotTime(prev.slot));
+        if ((s.position - prev.position).magnitude() / gap < kTeleportSpeed) {
+            correction_ = correction_ + (before.position - after.position);
+            lookCorrection_ = lookCorrection_ + (before.lookPosition - after.lookPosition);
+        }
+    }
+}
+
+bool PlayerNetworkController::poseAt(double localTime, Pose& out) const {
+    if (snapshots_.empty()) return false;
+    auto pose = [](const Snapshot& x) { return Pose{x.position, x.rotation, x.lookPosition, x.lookRotation}; };
+    auto jump = [](const Snapshot& a, const Snapshot& b, double seconds) {
+        return (b.position - a.position).magnitude() > kTeleportSpeed * std::max(seconds, 1e-3);
+    };
+    std::size_t next = 0;
+    while (next < snapshots_.size() && slotTime(snapshots_[next].slot) < localTime) ++next;
+    if (next == 0) {
+        out = pose(snapshots_.front());
+        return true;
+    }
+    if (next < snapshots_.size()) {
+        const Snapshot& a = snapshots_[next - 1];
+        const Snapshot& b = snapshots_[next];
+        const double ta = slotTime(a.slot), tb = slotTime(b.slot);
+        if (jump(a, b, tb - ta)) {
+            out = pose(a);
+            return true;
+        }
+        const float u = static_cast<float>(std::clamp((localTime - ta) / (tb - ta), 0.0, 1.0));
+        out.position = a.position + (b.position - a.position) * u;
+        out.rotation = Quaternion::Lerp(a.rotation, b.rotation, u);
+        out.lookPosition = a.lookPosition + (b.lookPosition - a.lookPosition) * u;
+        out.lookRotation = Quaternion::Lerp(a.lookRotation, b.lookRotation, u);
+        return true;
+    }
+    // Past the newest update: on at the last velocity for a while, then held.
+    const Snapshot& last = snapshots_.back();
+    out = pose(last);
+    if (snapshots_.size() < 2) return true;
+    const Snapshot& prev = snapshots_[snapshots_.size() - 2];
+    const double span = slotTime(last.slot) - slotTime(prev.slot);
+    if (span <= 0 || jump(prev, last, span)) return true;
+    const float ahead = static_cast<float>(std::min(localTime - slotTime(last.slot), kMaxExtrapolation) / span);
+    out.position = last.position + (last.position - prev.position) * ahead;
+    out.lookPosition = last.lookPosition + (last.lookPosition - prev.lookPosition) * ahead;
+    return true;
 }
 
 void PlayerNetworkController::Update() {
     playerIsOurs = isMine();
     if (playerIsOurs) return;
 
-    const float f = std::min(1.0f, kEaseRate * app().time().deltaTime);
     Transform& root = transform();
-    const Vector3 p = root.position();
-    root.setPosition(p + (correctPlayerPos - p) * f);
-    root.setRotation(Quaternion::Lerp(root.rotation(), correctPlayerRot, f));
-    if (GameObject* look = lookTarget.get()) {
-        const Vector3 lp = look->transform().position();
-        look->transform().setPosition(lp + (lookTargetPos - lp) * f);
-        look->transform().setRotation(lookTargetRot);
+    GameObject* look = lookTarget.get();
+    Pose pose;
+    if (poseAt(app().time().unscaledTime - delay_, pose)) {
+        const float keep = std::exp(-kCorrectionRate * app().time().unscaledDeltaTime);
+        correction_ = correction_ * keep;
+        lookCorrection_ = lookCorrection_ * keep;
+        root.setPosition(pose.position + correction_);
+        root.setRotation(pose.rotation);
+        if (look) {
+            look->transform().setPosition(pose.lookPosition + lookCorrection_);
+            look->transform().setRotation(pose.lookRotation);
+        }
+    } else {
+        const float f = std::min(1.0f, kEaseRate * app().time().deltaTime);
+        const Vector3 p = root.position();
+        root.setPosition(p + (correctPlayerPos - p) * f);
+        root.setRotation(Quaternion::Lerp(root.rotation(), correctPlayerRot, f));
+        if (look) {
+            const Vector3 lp = look->transform().position();
+            look->transform().setPosition(lp + (lookTargetPos - lp) * f);
+            look->transform().setRotation(lookTargetRot);
+        }
     }
     if (gameObject().name() != PlayerName) gameObject().setName(PlayerName);
 

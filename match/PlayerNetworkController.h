@@ -3,7 +3,7 @@
 // what only remote copies need, writes the player's state into the object's state stream (ten
 // values, in the match protocol's order) and sends "SyncWeaponsRPC" to the other players each
 // time the first-person weapon fires. On every other copy it switches off what only the owner
-// needs, reads the stream, eases the copy toward the received position and rotation, plays the
+// needs, reads the stream, shows the copy where its player was a moment ago (below), plays the
 // received movement and upper-body clips on the third-person model, shows the third-person model
 // of the received weapon, names the copy after its player, decides in team deathmatch whether the
 // copy is a team mate (no damage, name tag shown), and forwards weapon sync calls to the shown
@@ -14,6 +14,20 @@
 //   end, which builds on the match, so the synchroniser only switches it on and off.
 // - Without a room controller (no object tagged "Network") the copy counts as in deathmatch.
 // - Values of an update that are missing or of another type keep the last received value.
+//
+// Remote copies are shown by snapshot interpolation rather than by easing toward the newest
+// update, which trails a moving player by a fixed fraction of a second. Each update's position,
+// rotation and look target (the aim of the copy's head and weapon) is kept in a small buffer,
+// stamped with the moment it left its owner: the owner sends at the room client's stream rate, so
+// an update's slot on that grid is its arrival time rounded, and the grid is laid on the earliest
+// arrivals (the least delayed) of the last updates. The copy is drawn at the grid time that lies
+// one send interval plus the measured arrival spread behind the newest possible update, between
+// the two updates around it; past the newest it carries on at the last velocity for at most
+// kMaxExtrapolation, then holds. When an update lands on a carried-on copy, the difference is
+// worked off over a few frames rather than jumped. A jump that no player runs (a respawn or a
+// teleport) is taken at once. Until the first update the copy eases toward the received (initial)
+// position as before.
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -93,7 +107,39 @@ public:
     // The model's clip player: the one on the head-look component's object.
     Animation* clipPlayer() const;
 
+    // How far behind the local clock the copy is drawn (0 before two updates have arrived).
+    double interpolationDelay() const { return delay_; }
+
+    static constexpr double kMaxExtrapolation = 0.25;  // seconds past the newest update
+    static constexpr std::size_t kSnapshots = 32;
+
 private:
+    struct Snapshot {
+        double arrived = 0;  // local seconds (unscaled App time)
+        long long slot = 0;  // on the owner's send grid
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 lookPosition;
+        Quaternion lookRotation;
+    };
+    struct Pose {
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 lookPosition;
+        Quaternion lookRotation;
+    };
+    void addSnapshot(double arrived);
+    bool poseAt(double localTime, Pose& out) const;
+    double sendInterval() const;
+    double slotTime(long long slot) const { return gridOrigin_ + static_cast<double>(slot) * interval_; }
+
+    std::deque<Snapshot> snapshots_;
+    double gridOrigin_ = 0;
+    double interval_ = 0.1;
+    double delay_ = 0;
+    Vector3 correction_ = Vector3::zero();
+    Vector3 lookCorrection_ = Vector3::zero();
+
     NetworkView* view() const;
     bool isMine() const;
     void deactivateLocal();

@@ -656,8 +656,8 @@ void RoomServer::enterRoom(Peer& p, Room& room, bool created) {
         for (const auto& [caller, call] : v->buffered) send(p.id, call);
     }
     for (const View* v : views) {
-        if (v->keyframe) send(p.id, v->keyframe, Channel::Stream, Delivery::Reliable);
-        if (v->delta) send(p.id, v->delta, Channel::Stream, Delivery::Unreliable);
+        if (v->keyframe) send(p.id, v->keyframe, net::streamLane(v->owner), Delivery::Reliable);
+        if (v->delta) send(p.id, v->delta, net::streamLane(v->owner), Delivery::Unreliable);
     }
     roomChanged(room);
 }
@@ -871,6 +871,13 @@ void RoomServer::onInstantiate(Peer& p, ByteReader& r) {
     addRoomState(*p.room, static_cast<std::ptrdiff_t>(v.reserved));
     p.room->views.emplace(m->viewId, std::move(v));
     ++p.objects;
+    for (auto e = p.earlyKeyframes.begin(); e != p.earlyKeyframes.end(); ++e) {
+        if (e->first != m->viewId) continue;
+        net::Packet early = std::move(e->second);
+        p.earlyKeyframes.erase(e);
+        onStream(p, early);
+        break;
+    }
 }
 
 void RoomServer::onDestroy(Peer& p, ByteReader& r) {
@@ -943,6 +950,17 @@ void RoomServer::onStream(Peer& p, const Packet& packet) {
     if (!p.room) return;
     auto it = p.room->views.find(*id);
     if (it == p.room->views.end()) {
+        net::StreamDecoder check;
+        bool keyframe = false;
+        if (!check.decode(r, codec_, {}, &keyframe) && keyframe) return malformed(p, r, "stream");
+        if (keyframe && *id / kViewIdStride == p.actor) {
+            // Its creation is still on the way: without this keyframe the deltas that follow
+            // could not be read here, and the client would be taken for a broken one.
+            std::erase_if(p.earlyKeyframes, [&](const auto& e) { return e.first == *id; });
+            if (p.earlyKeyframes.size() >= kEarlyKeyframes) p.earlyKeyframes.erase(p.earlyKeyframes.begin());
+            p.earlyKeyframes.emplace_back(*id, packet);
+            return;
+        }
         metrics_.staleDropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -959,7 +977,8 @@ void RoomServer::onStream(Peer& p, const Packet& packet) {
     } else {
         v.delta = packet;
     }
-    broadcast(*p.room, packet, p.id, Channel::Stream, keyframe ? Delivery::Reliable : Delivery::Unreliable);
+    // On the owner's lane: sequenced against the owner's own updates only.
+    broadcast(*p.room, packet, p.id, net::streamLane(v.owner), keyframe ? Delivery::Reliable : Delivery::Unreliable);
     metrics_.streamsRelayed.fetch_add(1, std::memory_order_relaxed);
     ++relayedThisTurn_;
 }

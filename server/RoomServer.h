@@ -118,7 +118,11 @@ private:
         std::size_t queued = 0;     // the transport's queue for it, as last read, plus what went since
         double queueReadAt = -1e9;
         std::size_t propsBytes = 0;  // what its player table counts against its room's state
+        // Keyframes of its own objects that overtook their creation (the stream channel is not
+        // ordered with the other), applied when the creation arrives; at most kEarlyKeyframes.
+        std::vector<std::pair<std::int32_t, net::Packet>> earlyKeyframes;
     };
+    static constexpr std::size_t kEarlyKeyframes = 8;
     struct Room {
         std::string key;
         std::string name;

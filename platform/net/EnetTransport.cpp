@@ -348,6 +348,7 @@ void EnetTransport::send(PeerId peerId, Channel channel, Delivery delivery, cons
     PeerState& s = it->second;
     std::uint32_t flags = delivery == Delivery::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
     auto ch = static_cast<std::uint8_t>(channel);
+    if (ch >= kChannels || ch >= s.peer->channelCount) ch = ch == 0 ? 0 : 1;
     if (!s.sendBatches) {
         sendShared(s.peer, ch, flags, packet);
         return;
@@ -410,7 +411,7 @@ void EnetTransport::flush() {
 void EnetTransport::receive(std::vector<TransportEvent>& out, PeerId id, std::uint8_t channel, const ENetPacket& packet) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
-    Channel c = channel == 1 ? Channel::Stream : Channel::Reliable;
+    Channel c = receivedChannel(channel);
     const std::uint8_t* data = packet.data;
     std::size_t size = packet.dataLength;
     if (!it->second.readBatches || !PacketBatch::isBatch(data, size)) {

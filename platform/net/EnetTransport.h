@@ -1,6 +1,8 @@
 #pragma once
-// UDP transport on ENet. Channel 0 is reliable and ordered; channel 1 carries streams, where
-// reliable packets are ordered and unreliable ones sequenced (ENet's own channel semantics).
+// UDP transport on ENet. Channel 0 is reliable and ordered; channels 1 to kStreamLanes carry the
+// stream lanes, where reliable packets are ordered and unreliable ones sequenced (ENet's own
+// channel semantics). ENet agrees on the smaller channel count of the two hosts, so to a peer of
+// an older build (two channels) every lane goes out on channel 1.
 // ENet queues what send() gives it per peer until flush() or poll(), and packs the queued packets
 // of one peer into as few datagrams as fit. A Packet sent to many peers in a row becomes one
 // reference-counted ENet packet shared by all their queues.
@@ -97,7 +99,7 @@ public:
     std::size_t sweepHalfOpen();
 
 private:
-    static constexpr std::size_t kChannels = 2;
+    static constexpr std::size_t kChannels = kChannelCount;
     // What one channel of a peer has queued this turn and not yet handed to ENet.
     struct Run {
         std::uint32_t flags = 0;

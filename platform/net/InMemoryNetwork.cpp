@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace bm::net {
 
@@ -34,17 +35,33 @@ Clock InMemoryNetwork::clock() {
 
 void InMemoryNetwork::setDelay(double seconds) {
     std::lock_guard lock(mutex_);
-    delay_ = std::max(0.0, seconds);
+    for (auto& l : link_) l.delay = std::max(0.0, seconds);
 }
 
 void InMemoryNetwork::setLoss(double probability) {
     std::lock_guard lock(mutex_);
-    loss_ = std::clamp(probability, 0.0, 0.95);
+    for (auto& l : link_) l.loss = std::clamp(probability, 0.0, 0.95);
 }
 
 void InMemoryNetwork::setSeed(std::uint64_t seed) {
     std::lock_guard lock(mutex_);
     rng_.seed(seed);
+}
+
+void InMemoryNetwork::setConditions(const LinkConditions& toListener, const LinkConditions& fromListener) {
+    std::lock_guard lock(mutex_);
+    link_[0] = toListener;
+    link_[1] = fromListener;
+    for (auto& l : link_) {
+        // Anything not finite or negative means none of it.
+        auto clean = [](double v, double hi) { return std::isfinite(v) ? std::clamp(v, 0.0, hi) : 0.0; };
+        l.delay = clean(l.delay, 60.0);
+        l.jitter = std::min(clean(l.jitter, 60.0), l.delay);
+        l.loss = clean(l.loss, 0.95);
+        l.duplicate = clean(l.duplicate, 1.0);
+        l.reorder = clean(l.reorder, 1.0);
+        l.reorderDelay = clean(l.reorderDelay, 60.0);
+    }
 }
 
 std::uint64_t InMemoryNetwork::packetsDelivered() const {
@@ -55,6 +72,17 @@ std::uint64_t InMemoryNetwork::packetsDelivered() const {
 std::uint64_t InMemoryNetwork::packetsLost() const {
     std::lock_guard lock(mutex_);
     return lost_;
+}
+
+std::uint64_t InMemoryNetwork::packetsDiscarded() const {
+    std::lock_guard lock(mutex_);
+    return discarded_;
+}
+
+WireCounters InMemoryNetwork::sent(const InMemoryTransport& transport) const {
+    std::lock_guard lock(mutex_);
+    auto it = endpoints_.find(transport.id_);
+    return it == endpoints_.end() ? WireCounters{} : it->second.sent;
 }
 
 std::unique_ptr<InMemoryTransport> InMemoryNetwork::listen(const std::string& name) {
@@ -90,9 +118,25 @@ void InMemoryNetwork::removeEndpoint(int id) {
 }
 
 void InMemoryNetwork::deliver(int to, double at, TransportEvent ev) {
+    Arrival a;
+    a.event = std::move(ev);
+    deliver(to, at, std::move(a));
+}
+
+void InMemoryNetwork::deliver(int to, double at, Arrival arrival) {
     auto it = endpoints_.find(to);
     if (it == endpoints_.end()) return;
-    it->second.inbox.emplace(std::make_pair(at, ++seq_), std::move(ev));
+    it->second.inbox.emplace(std::make_pair(at, ++seq_), std::move(arrival));
+}
+
+double InMemoryNetwork::tripLocked(int direction, double now) {
+    const LinkConditions& l = link_[direction];
+    std::uniform_real_distribution<double> coin(0.0, 1.0);
+    if (l.loss > 0 && coin(rng_) < l.loss) return -1;
+    double at = now + l.delay;
+    if (l.jitter > 0) at = std::max(now, at + std::uniform_real_distribution<double>(-l.jitter, l.jitter)(rng_));
+    if (l.reorder > 0 && coin(rng_) < l.reorder) at += l.reorderDelay;
+    return at;
 }
 
 PeerId InMemoryNetwork::connect(int from, const std::string& address) {
@@ -103,7 +147,7 @@ PeerId InMemoryNetwork::connect(int from, const std::string& address) {
     auto lit = listeners_.find(address);
     if (lit == listeners_.end() || lit->second == from) {
         // Nobody listens there: the attempt fails after one trip, as a refused connection does.
-        deliver(from, now + delay_, {TransportEvent::Type::Disconnected, local, Channel::Reliable, nullptr});
+        deliver(from, now + link_[0].delay, TransportEvent{TransportEvent::Type::Disconnected, local, Channel::Reliable, nullptr});
         return local;
     }
     auto& other = endpoints_.at(lit->second);
@@ -114,13 +158,14 @@ PeerId InMemoryNetwork::connect(int from, const std::string& address) {
     c.endpoint[1] = lit->second;
     c.peer[0] = local;
     c.peer[1] = remote;
-    c.laneAt[0][0] = now + delay_;
-    c.laneAt[1][0] = now + 2 * delay_;
+    double up = now + link_[0].delay, back = up + link_[1].delay;
+    c.lanes[0][0].reliableAt = up;
+    c.lanes[1][0].reliableAt = back;
     connections_[id] = c;
     self.peers[local] = id;
     other.peers[remote] = id;
-    deliver(lit->second, now + delay_, {TransportEvent::Type::Connected, remote, Channel::Reliable, nullptr});
-    deliver(from, now + 2 * delay_, {TransportEvent::Type::Connected, local, Channel::Reliable, nullptr});
+    deliver(lit->second, up, TransportEvent{TransportEvent::Type::Connected, remote, Channel::Reliable, nullptr});
+    deliver(from, back, TransportEvent{TransportEvent::Type::Connected, local, Channel::Reliable, nullptr});
     wake_.notify_all();
     return local;
 }
@@ -140,29 +185,86 @@ void InMemoryNetwork::flush(int from) {
     double now = nowLocked();
     std::vector<Queued> out;
     out.swap(it->second.outbox);
+    WireCounters& counters = it->second.sent;
     std::uniform_real_distribution<double> coin(0.0, 1.0);
+    // Peer by peer in the order they were first sent to, each peer's packets in their order.
+    std::vector<PeerId> order;
+    std::map<PeerId, std::vector<const Queued*>> byPeer;
     for (auto& q : out) {
-        auto pit = it->second.peers.find(q.peer);
+        if (static_cast<int>(q.channel) >= kChannelCount) q.channel = Channel::Stream;
+        auto& list = byPeer[q.peer];
+        if (list.empty()) order.push_back(q.peer);
+        list.push_back(&q);
+    }
+    for (PeerId peer : order) {
+        auto pit = it->second.peers.find(peer);
         if (pit == it->second.peers.end()) continue;
         auto cit = connections_.find(pit->second);
         if (cit == connections_.end() || !cit->second.open) continue;
         Connection& conn = cit->second;
-        int dir = conn.endpoint[0] == from ? 0 : 1;
-        int ch = static_cast<int>(q.channel);
-        double at = now + delay_;
-        if (q.delivery == Delivery::Unreliable) {
-            if (loss_ > 0 && coin(rng_) < loss_) {
-                ++lost_;
-                continue;
+        const int dir = conn.endpoint[0] == from ? 0 : 1;
+        const int to = conn.endpoint[1 - dir];
+        const PeerId toPeer = conn.peer[1 - dir];
+        const LinkConditions& l = link_[dir];
+        const double retransmit = std::max(2 * l.delay + 4 * l.jitter, 0.02);
+        const auto& packets = byPeer[peer];
+        std::size_t i = 0;
+        while (i < packets.size()) {
+            // One datagram: as many packets as fit (a longer one goes alone).
+            std::size_t end = i, bytes = 0;
+            while (end < packets.size()) {
+                std::size_t b = packets[end]->packet->size() + kPacketOverhead;
+                if (end > i && bytes + b > kDatagramBytes) break;
+                bytes += b;
+                ++end;
             }
-        } else {
-            double retransmit = std::max(2 * delay_, 0.02);
-            for (int tries = 0; tries < 10 && loss_ > 0 && coin(rng_) < loss_; ++tries) at += retransmit;
+            counters.datagrams += 1;
+            counters.bytes += bytes + kDatagramOverhead;
+            counters.packets += end - i;
+            const double arrives = tripLocked(dir, now);
+            const double again = l.duplicate > 0 && coin(rng_) < l.duplicate ? tripLocked(dir, now) : -1;
+            for (std::size_t k = i; k < end; ++k) {
+                const Queued& q = *packets[k];
+                Lane& lane = conn.lanes[dir][static_cast<int>(q.channel)];
+                Arrival a;
+                a.event = {TransportEvent::Type::Received, toPeer, receivedChannel(static_cast<int>(q.channel)), q.packet};
+                a.lane = static_cast<int>(q.channel);
+                a.connection = cit->first;
+                a.direction = dir;
+                if (q.delivery == Delivery::Reliable) {
+                    double at = arrives;
+                    for (int tries = 1; at < 0 && tries <= 10; ++tries) {
+                        counters.datagrams += 1;
+                        counters.bytes += q.packet->size() + kPacketOverhead + kDatagramOverhead;
+                        at = tripLocked(dir, now + tries * retransmit);
+                    }
+                    if (at < 0) at = now + 11 * retransmit + l.delay;
+                    at = std::max(at, lane.reliableAt);
+                    lane.reliableAt = at;
+                    lane.lastAt = std::max(lane.lastAt, at);
+                    lane.unreliableSent = 0;
+                    a.stamp = {++lane.reliableSent, 0};
+                    ++delivered_;
+                    deliver(to, at, std::move(a));
+                    continue;
+                }
+                a.sequenced = true;
+                a.stamp = {lane.reliableSent, ++lane.unreliableSent};
+                if (arrives < 0 && again < 0) {
+                    ++lost_;
+                    continue;
+                }
+                // Never ahead of a reliable packet sent before it on the channel.
+                for (double at : {arrives, again}) {
+                    if (at < 0) continue;
+                    at = std::max(at, lane.reliableAt);
+                    lane.lastAt = std::max(lane.lastAt, at);
+                    ++delivered_;
+                    deliver(to, at, a);
+                }
+            }
+            i = end;
         }
-        at = std::max(at, conn.laneAt[dir][ch]);
-        conn.laneAt[dir][ch] = at;
-        ++delivered_;
-        deliver(conn.endpoint[1 - dir], at, {TransportEvent::Type::Received, conn.peer[1 - dir], q.channel, q.packet});
     }
     wake_.notify_all();
 }
@@ -186,10 +288,23 @@ void InMemoryNetwork::poll(int at, std::vector<TransportEvent>& out, std::int64_
     double now = nowLocked();
     auto& inbox = it->second.inbox;
     while (!inbox.empty() && inbox.begin()->first.first <= now) {
-        TransportEvent ev = std::move(inbox.begin()->second);
+        Arrival a = std::move(inbox.begin()->second);
         inbox.erase(inbox.begin());
-        if (ev.type == TransportEvent::Type::Disconnected) it->second.peers.erase(ev.peer);
-        out.push_back(std::move(ev));
+        if (a.connection) {
+            auto cit = connections_.find(a.connection);
+            if (cit != connections_.end()) {
+                Lane& lane = cit->second.lanes[a.direction][a.lane];
+                if (a.sequenced && a.stamp <= lane.delivered) {
+                    // A newer packet of the channel came first: the sequenced channel drops this one.
+                    ++discarded_;
+                    --delivered_;
+                    continue;
+                }
+                lane.delivered = std::max(lane.delivered, a.stamp);
+            }
+        }
+        if (a.event.type == TransportEvent::Type::Disconnected) it->second.peers.erase(a.event.peer);
+        out.push_back(std::move(a.event));
     }
 }
 
@@ -203,15 +318,17 @@ void InMemoryNetwork::closeLocked(std::uint64_t connId, int closer) {
     for (int side = 0; side < 2; ++side) {
         bool isCloser = c.endpoint[side] == closer;
         // The far side hears of it after what was already sent to it; the closer at once.
-        double at = isCloser ? now : std::max(now + delay_, c.laneAt[1 - side][0]);
-        deliver(c.endpoint[side], at, {TransportEvent::Type::Disconnected, c.peer[side], Channel::Reliable, nullptr});
+        double at = now + link_[1 - side].delay;
+        for (const Lane& in : c.lanes[1 - side]) at = std::max(at, in.lastAt);
+        if (isCloser) at = now;
+        deliver(c.endpoint[side], at, TransportEvent{TransportEvent::Type::Disconnected, c.peer[side], Channel::Reliable, nullptr});
         if (isCloser) {
             auto eit = endpoints_.find(c.endpoint[side]);
             if (eit != endpoints_.end()) {
                 eit->second.peers.erase(c.peer[side]);
                 // A connection closed before it came up reports only its end.
                 std::erase_if(eit->second.inbox, [&](const auto& e) {
-                    return e.second.peer == c.peer[side] && e.second.type == TransportEvent::Type::Connected;
+                    return e.second.event.peer == c.peer[side] && e.second.event.type == TransportEvent::Type::Connected;
                 });
             }
         }

@@ -870,6 +870,11 @@ bool RoomClient::sendStream(std::int32_t viewId, const std::vector<Value>& value
     return true;
 }
 
+void RoomClient::sendNow() {
+    std::lock_guard io(ioMutex_);
+    if (!outbox_.empty()) flushOutgoing(now(), true);
+}
+
 bool RoomClient::streamDue() {
     double t = now();
     if (t < nextStream_) return false;

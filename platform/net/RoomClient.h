@@ -136,6 +136,9 @@ public:
     bool sendStream(std::int32_t viewId, const std::vector<Value>& values);
     // True at most sendRateOnSerialize times per second: the moment to send every own view's state.
     bool streamDue();
+    // Hands what is queued to the network now rather than at the next send tick: the glue calls
+    // it once it has queued a turn's stream updates, so that an update leaves when it is made.
+    void sendNow();
 
     void setMessageQueueRunning(bool running) { queueRunning_ = running; }
     bool isMessageQueueRunning() const { return queueRunning_; }

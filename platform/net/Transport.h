@@ -7,6 +7,12 @@
 // - Channel::Stream carries object streams; Delivery::Reliable packets on it are ordered, and an
 //   unreliable packet is never delivered before a reliable one sent earlier on the channel, nor
 //   after a newer one (sequenced).
+// - Stream lanes: the stream channel has kStreamLanes lanes (streamLane(n); lane 0 is
+//   Channel::Stream itself), each ordered and sequenced on its own, so that a sender that relays
+//   the streams of many owners puts each owner on a lane of its own and a late update of one is
+//   never discarded because another's newer one came first. A receiving host reports every lane's
+//   packets as Channel::Stream. Where the peer takes fewer lanes (an older build), every lane
+//   goes out on the first.
 // - send() only queues; flush() hands everything queued to the network, so a host that flushes
 //   once per service turn sends one datagram per peer and turn where the packets fit.
 // - A Packet is shared: one broadcast is encoded once and every recipient's queue holds the same
@@ -27,6 +33,15 @@ using PeerId = std::uint32_t;  // 0 means none
 inline Packet makePacket(Bytes bytes) { return std::make_shared<const Bytes>(std::move(bytes)); }
 
 enum class Channel : std::uint8_t { Reliable = 0, Stream = 1 };
+
+inline constexpr int kStreamLanes = 32;
+inline constexpr int kChannelCount = 1 + kStreamLanes;
+// The stream lane for the streams of owner `n` (any integer; lanes repeat every kStreamLanes).
+inline Channel streamLane(std::int64_t n) {
+    return static_cast<Channel>(1 + ((n % kStreamLanes) + kStreamLanes) % kStreamLanes);
+}
+// What a receiver reports for a packet of transport channel `index`.
+inline Channel receivedChannel(int index) { return index == 0 ? Channel::Reliable : Channel::Stream; }
 enum class Delivery : std::uint8_t { Reliable, Unreliable };
 
 struct TransportEvent {

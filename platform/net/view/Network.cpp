@@ -265,6 +265,7 @@ void Network::onStream(const net::StreamEvent& e) {
 
 void Network::sendStreams() {
     if (!client_->inRoom() || !client_->streamDue()) return;
+    bool sent = false;
     for (auto& [id, ref] : views_) {
         NetworkView* v = ref.get();
         if (!v || v->isSceneView() || !v->isMine() || v->observed.empty() || !v->isActiveAndEnabled()) continue;
@@ -272,8 +273,10 @@ void Network::sendStreams() {
         for (auto& obs : v->observed)
             if (Component* c = obs.get())
                 if (auto* o = dynamic_cast<StreamObserver*>(c); o && c->isActiveAndEnabled()) o->OnSerializeNetworkView(stream);
-        if (!stream.values().empty()) client_->sendStream(id, stream.values());
+        if (!stream.values().empty()) sent = client_->sendStream(id, stream.values()) || sent;
     }
+    // Out now: waiting for the client's next send tick would only age the updates.
+    if (sent) client_->sendNow();
 }
 
 }  // namespace bm
