@@ -91,23 +91,42 @@ struct Sync : ::testing::Test {
     }
 };
 
-TEST_F(Sync, ARemoteCopyEasesTowardTheStreamedPositionAndJumpsThereWithALongFrame) {
+// The copy is drawn between the updates it has, a little behind the newest: it glides at its
+// player's pace, ends exactly where its player stops, and takes a jump no runner makes at once.
+TEST_F(Sync, ARemoteCopyFollowsThePathSmoothlyStopsWhereItsPlayerStopsAndTakesATeleportAtOnce) {
     start(kModeTeamDeathmatch, kTeamRed, kTeamBlue);
-    const Vector3 target(4, 0, 7);
-    owner()->transform().setPosition(target);
-    owner()->transform().setRotation(Quaternion::Euler(0, 90, 0));
-    ASSERT_TRUE(w.runUntil([&] { return remote()->correctPlayerPos == target; }, 3));
-    EXPECT_EQ(remote()->correctPlayerRot, Quaternion::Euler(0, 90, 0));
+    const float speed = 5;
+    Vector3 at(0, 0, 0);
+    owner()->transform().setPosition(at);
+    w.runFor(0.5);
+    float longestStep = 0;
+    Vector3 shown = copy()->transform().position();
+    for (int i = 0; i < 100; ++i) {
+        at.x += speed * MatchWorld::kDt;
+        owner()->transform().setPosition(at);
+        w.step();
+        const Vector3 now = copy()->transform().position();
+        if (i > 25) longestStep = std::max(longestStep, (now - shown).magnitude());
+        shown = now;
+    }
+    EXPECT_LT(longestStep, 2 * speed * MatchWorld::kDt) << "the copy moves in jerks";
+    EXPECT_LT(shown.x, at.x);
+    EXPECT_GT(shown.x, at.x - speed * 0.4f) << "the copy trails by more than 0.4 s";
 
-    const Vector3 from(0, 0, 0);
-    copy()->transform().setPosition(from);
-    w.step(0.02f);  // f = 8 x 0.02 = 0.16
-    const Vector3 eased = copy()->transform().position();
-    EXPECT_NEAR(eased.x, 4 * 0.16f, 1e-4f);
-    EXPECT_NEAR(eased.z, 7 * 0.16f, 1e-4f);
-    w.step(0.2f);  // f = min(1, 1.6)
-    EXPECT_EQ(copy()->transform().position(), target);
-    EXPECT_EQ(copy()->transform().rotation(), Quaternion::Euler(0, 90, 0));
+    owner()->transform().setRotation(Quaternion::Euler(0, 90, 0));
+    w.runFor(1.0);
+    EXPECT_LT((copy()->transform().position() - at).magnitude(), 1e-3f);
+    EXPECT_EQ(remote()->correctPlayerRot, Quaternion::Euler(0, 90, 0));
+    EXPECT_LT(Quaternion::Angle(copy()->transform().rotation(), Quaternion::Euler(0, 90, 0)), 0.5f);
+
+    const Vector3 far = at + Vector3(100, 0, 0);
+    owner()->transform().setPosition(far);
+    for (int i = 0; i < 50; ++i) {
+        w.step();
+        const float x = copy()->transform().position().x;
+        EXPECT_TRUE(x < at.x + 1 || x > far.x - 1) << "the copy flew through the teleport, at x " << x;
+    }
+    EXPECT_LT((copy()->transform().position() - far).magnitude(), 1e-3f);
     EXPECT_EQ(copy()->tag(), kTagRemote);
     EXPECT_NE(owner()->tag(), kTagRemote);
 }
