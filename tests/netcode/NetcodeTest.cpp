@@ -45,11 +45,13 @@ TEST(Netcode, OnLoopbackTheCopiesTrailByLessThanTheSendIntervalAndAFrame) {
     EXPECT_GE(f.updatesPerSecond, 9.9);
 }
 
-TEST(Netcode, LossFreezesNoCopy) {
-    const Figures f = run(link(0.100, 0.020, 0.05, 12));
-    EXPECT_LE(f.longestStall, 0.300);
-    EXPECT_LE(f.meanError, 0.15);
-    EXPECT_GE(f.updatesPerSecond, 9.0);
+TEST(Netcode, LossFreezesNoCopyAndDelaysEventsLittle) {
+    const Figures clean = run(link(0.100, 0.020, 0, 12));
+    const Figures lossy = run(link(0.100, 0.020, 0.05, 12));
+    EXPECT_LE(lossy.longestStall, 0.300);
+    EXPECT_LE(lossy.meanError, 0.10);
+    EXPECT_GE(lossy.updatesPerSecond, 9.0);  // 5% lost on the way up and again on the way down
+    EXPECT_LE(lossy.eventP99, 2 * clean.eventP99);
 }
 
 }  // namespace
