@@ -10,8 +10,9 @@ namespace {
 
 using bm::netcode::Scenario;
 
-Scenario scenario(double oneWay, double jitter, double loss, int players) {
+Scenario scenario(double oneWay, double jitter, double loss, int players, double serverTurn = 0.001) {
     Scenario s;
+    s.serverTurn = serverTurn;
     for (auto* l : {&s.up, &s.down}) {
         l->delay = oneWay;
         l->jitter = jitter;
@@ -45,5 +46,7 @@ BENCHMARK_CAPTURE(Netcode, online_12, scenario(0.1, 0.02, 0.02, 12))->Iterations
 BENCHMARK_CAPTURE(Netcode, online_30, scenario(0.1, 0.02, 0.02, 30))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(Netcode, lossfree_30, scenario(0.1, 0.02, 0, 30))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(Netcode, loss5_30, scenario(0.1, 0.02, 0.05, 30))->Iterations(1)->Unit(benchmark::kSecond);
+// The server flushing every 5 ms instead of every millisecond: fewer, fuller datagrams.
+BENCHMARK_CAPTURE(Netcode, online_30_flush5ms, scenario(0.1, 0.02, 0.02, 30, 0.005))->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -909,7 +909,11 @@ bool RoomClient::sendStream(std::int32_t viewId, const std::vector<Value>& value
 
 void RoomClient::sendNow() {
     std::lock_guard io(ioMutex_);
-    if (!outbox_.empty()) flushOutgoing(now(), true);
+    if (outbox_.empty()) return;
+    // Out of turn: the regular send ticks keep their times.
+    const double next = nextFlush_;
+    flushOutgoing(now(), true);
+    nextFlush_ = next;
 }
 
 bool RoomClient::streamDue() {
