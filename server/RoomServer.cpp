@@ -653,8 +653,7 @@ void RoomServer::enterRoom(Peer& p, Room& room, bool created) {
     std::sort(views.begin(), views.end(), [](const View* a, const View* b) { return a->order < b->order; });
     for (const View* v : views) {
         send(p.id, v->created);
-        // On the owner's call lane, ahead of the calls that come after them there.
-        for (const auto& [caller, call] : v->buffered) send(p.id, call, net::callLane(v->owner));
+        for (const auto& [caller, call] : v->buffered) send(p.id, call);
     }
     for (const View* v : views) {
         if (v->keyframe) send(p.id, v->keyframe, net::streamLane(v->owner), Delivery::Reliable);
@@ -895,12 +894,10 @@ void RoomServer::onDestroy(Peer& p, ByteReader& r) {
         return;
     }
     addRoomState(*p.room, -static_cast<std::ptrdiff_t>(it->second.reserved));
-    const Channel lane = net::callLane(it->second.owner);
     p.room->views.erase(it);
     if (p.objects) --p.objects;
     // The owner gets it too: it tells the owner that no call for the view is on its way any more.
-    // On the owner's call lane, after the object's calls.
-    broadcast(*p.room, makePacket(encodeViewId(Op::Destroyed, id)), 0, lane);
+    broadcast(*p.room, makePacket(encodeViewId(Op::Destroyed, id)), 0);
 }
 
 void RoomServer::onRpc(Peer& p, ByteReader& r) {
@@ -919,19 +916,14 @@ void RoomServer::onRpc(Peer& p, ByteReader& r) {
         return;
     }
     Packet ev = makePacket(encodeRpcEvent(id, p.actor, method, args));
-    // An object's calls go on its owner's call lane: ordered with each other and with the
-    // object's destruction, and held back neither by a loss on the reliable channel or another
-    // owner's lane nor holding back positions. The room's scene objects keep the reliable
-    // channel, ordered with the room's state.
-    const Channel channel = view != p.room->views.end() ? net::callLane(view->second.owner) : Channel::Reliable;
     const auto to = static_cast<RpcTarget>(target);
     if (to == RpcTarget::MasterClient) {
-        if (Peer* m = peerOfActor(*p.room, p.room->master)) send(m->id, ev, channel);
+        if (Peer* m = peerOfActor(*p.room, p.room->master)) send(m->id, ev);
         return;
     }
     if (to == RpcTarget::AllBuffered && view != p.room->views.end()) keepForJoiners(p, view->second, ev);
     // All includes the caller: it runs its own call when it comes back, in this order.
-    broadcast(*p.room, ev, to == RpcTarget::Others ? p.id : 0, channel);
+    broadcast(*p.room, ev, to == RpcTarget::Others ? p.id : 0);
 }
 
 void RoomServer::keepForJoiners(Peer& p, View& v, const Packet& call) {

@@ -348,7 +348,7 @@ void EnetTransport::send(PeerId peerId, Channel channel, Delivery delivery, cons
     PeerState& s = it->second;
     std::uint32_t flags = delivery == Delivery::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
     auto ch = static_cast<std::uint8_t>(channel);
-    ch = static_cast<std::uint8_t>(channelFor(ch, static_cast<int>(s.peer->channelCount)));
+    if (ch >= kChannels || ch >= s.peer->channelCount) ch = ch == 0 ? 0 : 1;
     if (!s.sendBatches) {
         sendShared(s.peer, ch, flags, packet);
         return;

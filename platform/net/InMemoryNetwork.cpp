@@ -191,7 +191,7 @@ void InMemoryNetwork::flush(int from) {
     std::vector<PeerId> order;
     std::map<PeerId, std::vector<const Queued*>> byPeer;
     for (auto& q : out) {
-        q.channel = static_cast<Channel>(channelFor(static_cast<int>(q.channel), kChannelCount));
+        if (static_cast<int>(q.channel) >= kChannelCount) q.channel = Channel::Stream;
         auto& list = byPeer[q.peer];
         if (list.empty()) order.push_back(q.peer);
         list.push_back(&q);

@@ -365,8 +365,6 @@ void RoomClient::clearRoom(bool emitDestroyed) {
     destroying_.clear();
     encoders_.clear();
     decoders_.clear();
-    earlyCalls_.clear();
-    destroyedEarly_.clear();
     for (auto& [actor, p] : players_) {
         p->inRoom_ = false;
         p->master_ = false;
@@ -658,42 +656,18 @@ void RoomClient::applyMessage(const Packet& packet) {
         case Op::Instantiated: {
             auto m = decodeInstantiate(r, limits_, resolver(), true);
             if (!m || objects_.count(m->viewId)) return;
-            if (auto gone = std::find(destroyedEarly_.begin(), destroyedEarly_.end(), m->viewId);
-                gone != destroyedEarly_.end()) {
-                destroyedEarly_.erase(gone);
-                std::erase_if(earlyCalls_, [&](const EarlyCall& c) { return c.event.viewId == m->viewId; });
-                return;
-            }
             PlayerRef owner = player(m->owner);
             if (!owner) return;
             NetworkObject o{m->viewId, owner, m->templateName, m->position, m->rotation, m->group, m->data};
             auto& stored = objects_[m->viewId] = std::move(o);
             objectInstantiated.emit(stored);
-            std::vector<RpcEvent> early;
-            for (auto it = earlyCalls_.begin(); it != earlyCalls_.end();) {
-                if (it->event.viewId == m->viewId) {
-                    early.push_back(std::move(it->event));
-                    it = earlyCalls_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            for (const RpcEvent& call : early)
-                if (knownView(call.viewId)) rpcReceived.emit(call);
             return;
         }
         case Op::Destroyed: {
             auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
             if (!r.finish()) return;
             // Either another client's object, or the server's echo of an own destroy.
-            if (!objects_.erase(id) && !destroying_.erase(id)) {
-                if (id >= kViewIdStride && objects_.size() + destroyedEarly_.size() < 65536) {
-                    // Its creation may still be on the way; then it must not appear at all.
-                    if (destroyedEarly_.size() >= kMaxEarlyCalls) destroyedEarly_.pop_front();
-                    destroyedEarly_.push_back(id);
-                }
-                return;
-            }
+            if (!objects_.erase(id) && !destroying_.erase(id)) return;
             decoders_.erase(id);
             objectDestroyed.emit(id);
             return;
@@ -704,19 +678,8 @@ void RoomClient::applyMessage(const Packet& packet) {
             auto sender = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
             ev.method = r.str(limits_.maxKeyBytes);
             ev.args = readList(r, limits_, resolver());
-            if (!r.finish()) return;
+            if (!r.finish() || !knownView(ev.viewId)) return;
             ev.sender = sender ? resolve(sender) : PlayerRef{};
-            if (!knownView(ev.viewId)) {
-                if (ev.viewId < kViewIdStride) return;
-                // Its object may still be on the way (see earlyCalls_); a call to one that is gone
-                // simply expires.
-                const double t = now();
-                while (!earlyCalls_.empty() &&
-                       (earlyCalls_.size() >= kMaxEarlyCalls || t - earlyCalls_.front().at > kEarlyCallSeconds))
-                    earlyCalls_.pop_front();
-                earlyCalls_.push_back({t, std::move(ev)});
-                return;
-            }
             rpcReceived.emit(ev);
             return;
         }

@@ -258,19 +258,6 @@ private:
     std::set<std::int32_t> destroying_;  // own destroys the server has not echoed yet
     std::map<std::int32_t, StreamEncoder> encoders_;
     std::map<std::int32_t, StreamDecoder> decoders_;
-    // Calls to objects whose creation has not arrived yet: an object's calls travel on its
-    // owner's call lane, which may overtake the creation on the reliable channel. Run right
-    // after the creation; at most kMaxEarlyCalls, each kept for kEarlyCallSeconds.
-    struct EarlyCall {
-        double at = 0;
-        RpcEvent event;
-    };
-    std::deque<EarlyCall> earlyCalls_;
-    // Objects destroyed before their creation arrived (the destroy rides the owner's call lane):
-    // their creation is then dropped. At most kMaxEarlyCalls ids.
-    std::deque<std::int32_t> destroyedEarly_;
-    static constexpr std::size_t kMaxEarlyCalls = 256;
-    static constexpr double kEarlyCallSeconds = 10.0;
     std::int32_t nextViewNumber_ = 1;
     // Own plain writes still on their way to the server, per (table, key): until the last one is
     // echoed, values for that key from the server are older than the local one and are skipped.

@@ -13,10 +13,6 @@
 //   never discarded because another's newer one came first. A receiving host reports every lane's
 //   packets as Channel::Stream. Where the peer takes fewer lanes (an older build), every lane
 //   goes out on the first.
-// - Call lanes: as many reliable ordered lanes (callLane(n)) for what must stay in order for one
-//   owner but not with everything else (an object's remote calls), so that a loss holds back
-//   only that owner's calls, and neither its positions nor the room's other traffic. Received as
-//   Channel::Reliable; to an older peer they go out on Channel::Reliable.
 // - send() only queues; flush() hands everything queued to the network, so a host that flushes
 //   once per service turn sends one datagram per peer and turn where the packets fit.
 // - A Packet is shared: one broadcast is encoded once and every recipient's queue holds the same
@@ -39,24 +35,13 @@ inline Packet makePacket(Bytes bytes) { return std::make_shared<const Bytes>(std
 enum class Channel : std::uint8_t { Reliable = 0, Stream = 1 };
 
 inline constexpr int kStreamLanes = 32;
-inline constexpr int kChannelCount = 1 + 2 * kStreamLanes;
-// The stream lane and the call lane of owner `n` (any integer; lanes repeat every kStreamLanes).
+inline constexpr int kChannelCount = 1 + kStreamLanes;
+// The stream lane for the streams of owner `n` (any integer; lanes repeat every kStreamLanes).
 inline Channel streamLane(std::int64_t n) {
     return static_cast<Channel>(1 + ((n % kStreamLanes) + kStreamLanes) % kStreamLanes);
 }
-inline Channel callLane(std::int64_t n) {
-    return static_cast<Channel>(1 + kStreamLanes + ((n % kStreamLanes) + kStreamLanes) % kStreamLanes);
-}
-inline bool isCallLane(int index) { return index > kStreamLanes && index < kChannelCount; }
 // What a receiver reports for a packet of transport channel `index`.
-inline Channel receivedChannel(int index) {
-    return index == 0 || isCallLane(index) ? Channel::Reliable : Channel::Stream;
-}
-// The channel a packet of channel `index` takes to a peer that has only `peerChannels`.
-inline int channelFor(int index, int peerChannels) {
-    if (index < peerChannels && index < kChannelCount) return index;
-    return index == 0 || isCallLane(index) || index >= kChannelCount ? 0 : 1;
-}
+inline Channel receivedChannel(int index) { return index == 0 ? Channel::Reliable : Channel::Stream; }
 enum class Delivery : std::uint8_t { Reliable, Unreliable };
 
 struct TransportEvent {
