@@ -97,17 +97,20 @@ GameObject& addPickup(App& app, const MapPickup& p) {
     return g;
 }
 
-// The workshop's rifles show up in play as the map's pickups of them: the pickups of AWP and SR25
-// stay hidden until this profile has bought the rifle (up to four per rifle, in data order). The
-// MK16 is carried from the start, so its pickups only refill ammunition and are never hidden.
+// The workshop's rifles show up in play as the map's pickups of them: the pickups of the MK16, AWP
+// and SR25 stay hidden until this profile has bought the rifle (up to four per rifle, in data
+// order).
 void addWeaponUnlocks(App& app, const std::vector<GameObject*>& pickups) {
     GameObject& g = app.createObject("WeaponUnlocks");
     auto& unlock = g.AddComponent<unlockweapon>();
+    // In the order of the workshop's list.
+    const std::array<std::array<Ref<GameObject>, 4>*, 3> slotsOf = {&unlock.AWPunlock, &unlock.mk16unlock,
+                                                                     &unlock.SR25unlock};
     std::array<std::size_t, 3> used{};
     for (GameObject* p : pickups) {
         const int shop = ShopWeapons::indexOf(p->name());
-        if (shop < 0 || p->name() == "MK16") continue;
-        auto& slots = shop == 0 ? unlock.AWPunlock : unlock.SR25unlock;
+        if (shop < 0) continue;
+        auto& slots = *slotsOf[static_cast<std::size_t>(shop)];
         std::size_t& n = used[static_cast<std::size_t>(shop)];
         if (n >= slots.size()) continue;
         slots[n++] = p;

@@ -32,11 +32,12 @@ class GameObject;
 namespace bm::content {
 
 // The weapons every player starts with, in slot order (this order, not the data file's); the
-// other weapons of the data file (the sniper rifles) sit under the weapon holder and are taken
-// from pickups. The skinnable weapons come after the first four, so key 2 still reaches the
-// shotgun first.
-inline constexpr const char* kStartingWeapons[] = {"MK16", "Shotgun", "Launcher", "Knife", "AK47",
-                                                   "M4V1", "DEAGLE",  "DAO",      "M79",   "RPG"};
+// other weapons of the data file (the workshop's rifles MK16, SR25 and AWP) sit under the weapon
+// holder and are taken from pickups, which the map shows only to a player who bought them. A
+// player starts with the M4V1, the automatic rifle closest to the MK16, and key 2 still reaches
+// the shotgun first.
+inline constexpr const char* kStartingWeapons[] = {"M4V1", "Shotgun", "Launcher", "Knife", "AK47",
+                                                   "DEAGLE", "DAO",   "M79",      "RPG"};
 inline constexpr float kHeadExtraDamage = 60;  // a head shot's extra damage
 inline constexpr float kLegsExtraDamage = 0;
 inline constexpr float kBodyExtraDamage = 5;

@@ -71,7 +71,7 @@ TEST_F(Skins, EveryPlayerCarriesTheSkinnableWeaponsAfterTheFirstStartingWeapons)
     ASSERT_TRUE(manager);
     std::vector<std::string> slots;
     for (const auto& w : manager->allWeapons) slots.push_back(w ? w->weaponName : "");
-    const std::vector<std::string> first = {"MK16", "Shotgun", "Launcher", "Knife"};
+    const std::vector<std::string> first = {"M4V1", "Shotgun", "Launcher", "Knife"};
     ASSERT_GE(slots.size(), first.size());
     EXPECT_TRUE(std::equal(first.begin(), first.end(), slots.begin()));
     int skinnable = 0;

@@ -3,9 +3,12 @@
 // to the menu; and what a purchase unlocks in the map scene, with the map's timed-reward panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "content/Content.h"
 #include "content/MapDefinition.h"
 #include "content/scenes/WorkshopScene.h"
+#include "content/templates/PlayerTemplate.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/gui/DrawList.h"
@@ -20,6 +23,7 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/store/SecureStore.h"
+#include "match/RoomMultiplayerMenu.h"
 #include "profile/BuyWeaponNew.h"
 #include "profile/EventManager.h"
 #include "profile/Manager.h"
@@ -32,6 +36,9 @@
 #include "tests/fixtures/TestApp.h"
 #include "tests/platform/kits/KitsTestSupport.h"
 #include "weapons/WeaponItem.h"
+#include "weapons/WeaponManager.h"
+#include "weapons/WeaponPickUp.h"
+#include "weapons/WeaponScript.h"
 
 namespace bm::content {
 namespace {
@@ -300,13 +307,14 @@ TEST_F(Workshop, EveryDrawnControlLiesInsideTheScreenAtBothSizes) {
 
 class MapUnlocks : public Workshop {};
 
-TEST_F(MapUnlocks, TheMapShowsTheAwpAndSr25PickupsOnlyOnceBought) {
+TEST_F(MapUnlocks, TheMapShowsTheWorkshopRiflesPickupsOnlyOnceBought) {
     const MapDefinition& map = builtInMaps().front();
     for (bool bought : {false, true}) {
         SCOPED_TRACE(bought);
         store().DeleteAll();
         if (bought) {
             store().SetInt(keys::AWPUnlock, 1);
+            store().SetInt(keys::MK16Unlock, 1);
             store().SetInt(keys::SR25Unlock, 1);
         }
         app.LoadSceneNow(map.name);
@@ -316,7 +324,7 @@ TEST_F(MapUnlocks, TheMapShowsTheAwpAndSr25PickupsOnlyOnceBought) {
         int rifles = 0, others = 0;
         app.forEachObject([&](GameObject& g) {
             if (!g.GetComponent<WeaponItem>()) return true;
-            if (g.name() == "AWP" || g.name() == "SR25") {
+            if (g.name() == "AWP" || g.name() == "MK16" || g.name() == "SR25") {
                 ++rifles;
                 EXPECT_EQ(g.activeSelf(), bought) << g.name();
             } else {
@@ -327,6 +335,42 @@ TEST_F(MapUnlocks, TheMapShowsTheAwpAndSr25PickupsOnlyOnceBought) {
         });
         EXPECT_GT(rifles, 0);
         EXPECT_GT(others, 0);
+    }
+}
+
+// The MK16 is one of the bought rifles: no player carries it from the start, and only a player who
+// bought it finds its pickup on the map and takes it with the pick-up key.
+TEST_F(MapUnlocks, TheMk16IsCarriedOnlyOnceBoughtAndPickedUp) {
+    const MapDefinition& map = builtInMaps().front();
+    const auto at = std::find_if(map.pickups.begin(), map.pickups.end(), [](const MapPickup& p) { return p.weapon == "MK16"; });
+    ASSERT_NE(at, map.pickups.end());
+    for (bool bought : {false, true}) {
+        SCOPED_TRACE(bought);
+        store().DeleteAll();
+        if (bought) store().SetInt(keys::MK16Unlock, 1);
+        app.LoadSceneNow(map.name);
+        object("EnableHelper")->SetActive(true);  // what a spawn does
+        app.frame(kDt);
+        app.FindObjectOfType<RoomMultiplayerMenu>()->isPaused = false;
+        GameObject* player = app.InstantiateTemplate(kPlayerTeam1, at->position + Vector3(0, 0.6f, 0));
+        ASSERT_TRUE(player);
+        app.frames(10, kDt);
+        auto* manager = player->GetComponentInChildren<WeaponManager>(true);
+        ASSERT_TRUE(manager);
+        auto carries = [&] {
+            return std::any_of(manager->allWeapons.begin(), manager->allWeapons.end(),
+                               [](const Ref<WeaponScript>& w) { return w && w->weaponName == "MK16"; });
+        };
+        EXPECT_FALSE(carries()) << "nobody starts with the MK16";
+        auto* pickUp = player->GetComponent<WeaponPickUp>();
+        ASSERT_TRUE(pickUp);
+        EXPECT_EQ(pickUp->WeaponToPick.get() != nullptr, bought) << "standing on the MK16's pickup";
+        app.input().tap(KeyCode::F);
+        app.frames(60, kDt);
+        EXPECT_EQ(carries(), bought);
+        if (bought) {
+            EXPECT_EQ(manager->SelectedWeapon->weaponName, "MK16") << "the picked rifle is taken out";
+        }
     }
 }
 
