@@ -1,14 +1,12 @@
 #include "content/Game.h"
 
-#include "platform/kits/Kits.h"
-#include "platform/kits/LocalRewardTimers.h"
-
 #include "content/Content.h"
 #include "match/MatchProtocol.h"
 #include "platform/core/App.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/view/Network.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "services/ServiceClock.h"
 
 namespace bm::content {
 
@@ -23,9 +21,8 @@ Network& installGame(App& app, const std::string& serverAddress, std::unique_ptr
     net.client().settings().serverAddress = serverAddress;
     net.client().settings().keepAliveInBackground = match::kKeepAliveInBackground;
     registerContent(app);
-    // The reward timers go by the room service's clock whenever the game is connected.
-    if (LocalRewardTimers* timers = kits(app).localRewardTimers())
-        timers->setTrustedClock([&client = net.client()] { return client.serverWallTime(); });
+    // The reward timers go by the room service's clock; before the game connects, it is asked for.
+    ServiceClock::install(app, {match::kGameVersion});
     return net;
 }
 

@@ -93,7 +93,7 @@ void LocalRewardTimers::ensureLoaded() {
 
 bool LocalRewardTimers::dailyCanClaim() {
     ensureLoaded();
-    if (options_.dailyRewards.empty() || clockWentBack()) return false;
+    if (options_.dailyRewards.empty() || waitingForTime() || clockWentBack()) return false;
     return !lastDaily_ || now() - *lastDaily_ >= options_.dailyPeriod;
 }
 
@@ -130,7 +130,7 @@ bool LocalRewardTimers::claimDailyPrize() {
 
 bool LocalRewardTimers::timedCanClaim() {
     ensureLoaded();
-    if (options_.timedRewards.empty() || clockWentBack()) return false;
+    if (options_.timedRewards.empty() || waitingForTime() || clockWentBack()) return false;
     return !lastTimed_ || now() - *lastTimed_ >= options_.timedPeriod;
 }
 

@@ -12,7 +12,8 @@
 // read as ISO 8601 restarts that timer from now, so an edit cannot bring a reward forward.
 //
 // Time comes from the room service when the game is connected (the server's wall clock, told in
-// its greeting: setTrustedClock). Offline the local clock is used, but only while it has not gone
+// its greeting: setTrustedClock); while it is being asked for, no reward can be claimed. Offline
+// the local clock is used, but only while it has not gone
 // back past the last claim seen: a stamp in the future means the clock was set back, and no
 // reward of that list can be claimed until the clock has passed it again. A claim's stamp and the
 // payout of its listeners are one store transaction, committed together.
@@ -58,8 +59,14 @@ public:
     bool claimTimedPrize(int index) override;
 
     void frame(App& app) override;
-    // A clock the player cannot move: Unix seconds, or 0 while there is none (offline).
-    void setTrustedClock(std::function<double()> unixSeconds) { trusted_ = std::move(unixSeconds); }
+    // A clock the player cannot move: Unix seconds, or 0 while there is none (offline). While
+    // `waiting` says true, the trusted clock is being asked and nothing can be claimed.
+    void setTrustedClock(std::function<double()> unixSeconds, std::function<bool()> waiting = {}) {
+        trusted_ = std::move(unixSeconds);
+        waiting_ = std::move(waiting);
+    }
+    // True while the trusted clock has been asked and has not answered yet.
+    bool waitingForTime() const { return waiting_ && waiting_(); }
     // The time the timers go by now: the trusted clock when it answers, else the local one.
     WallTime now() const;
     // True when the local clock stands before a claim already made (it was set back).
@@ -82,6 +89,7 @@ private:
     App& app_;
     std::function<WallTime()> clock_;
     std::function<double()> trusted_;
+    std::function<bool()> waiting_;
     Options options_;
     bool loaded_ = false;
     bool announce_ = true;
