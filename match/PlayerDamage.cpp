@@ -133,6 +133,9 @@ void PlayerDamage::Update() {
 
 void PlayerDamage::TotalDamage(float damage) {
     if (disableDamage) return;
+    // Between a round's end and the restart the result is on the screen: a hit then would change
+    // the scores under it. The shooter's device decides, so every device counts the same hits.
+    if (rmm && rmm->roundEnded) return;
     fadeValue = 2;
     Network* n = Network::of(app());
     NetworkView* v = view();

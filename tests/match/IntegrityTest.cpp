@@ -197,6 +197,26 @@ TEST_P(Integrity, APlayerWhoJoinsAfterTheFirstHitsSeesTheHealthEveryoneSeesAndHi
     for (MatchClient* x : {&a, &b, &c}) EXPECT_EQ(feedLines(*x, "killed", "Carol"), 1) << x->name();
 }
 
+TEST_P(Integrity, AHitBetweenTheRoundsEndAndTheRestartChangesNoScoreUnderTheResult) {
+    MatchClient& a = w().add("Alice");
+    MatchClient& b = w().add("Bob");
+    w().enter(a, kModeTeamDeathmatch, 5);
+    w().enter(b, kModeTeamDeathmatch);
+    a.rmm()->TeamBlueSelect();
+    b.rmm()->TeamRedSelect();
+    ASSERT_TRUE(w().waitForCopies());
+    // On ENet the round runs on the server's real clock, and the steps run faster than that.
+    ASSERT_TRUE(w().runUntil([&] { return a.rmm()->roundEnded && b.rmm()->roundEnded; }, 600));
+    const std::string result = a.rmm()->finalText;
+    shoot(a, b, 150);
+    settle();
+    EXPECT_EQ(intOf(a, kPropKills), 0);
+    EXPECT_EQ(intOf(b, kPropDeaths), 0);
+    EXPECT_EQ(a.rmm()->team1Score, 0);
+    EXPECT_EQ(feedLines(b, "killed"), 0);
+    EXPECT_EQ(result, "Draw... Restarting") << "the result on the screen still holds";
+}
+
 TEST_P(Integrity, DamageThatIsNoNumberOrTooBigOrFromAnotherAttackerIsRefused) {
     auto p = start({"Alice", "Bob", "Carol"});
     MatchClient &a = *p[0], &b = *p[1], &c = *p[2];
