@@ -98,15 +98,9 @@ protected:
     Camera* cam = nullptr;
 
     void SetUp() override {
-        AppOptions o = test::testOptions(dir.path());
-        o.headless = false;
-        o.screenWidth = kW;
-        o.screenHeight = kH;
-        app = std::make_unique<App>(o);
         std::string why;
-        ASSERT_NE(installRenderer(*app, {}, &why), nullptr) << why;
-        installPhysics(*app);
-        registerContent(*app);
+        app = test::windowedContentApp(dir.path(), kW, kH, &why);
+        ASSERT_NE(app, nullptr) << why;
         QualitySettings::SetQualityLevel(*app, 3);
         GameObject& c = app->createObject("Camera");
         c.setTag("MainCamera");

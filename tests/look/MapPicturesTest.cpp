@@ -57,15 +57,9 @@ protected:
     std::unique_ptr<App> app;
 
     void SetUp() override {
-        AppOptions o = test::testOptions(dir.path());
-        o.headless = false;
-        o.screenWidth = kW;
-        o.screenHeight = kH;
-        app = std::make_unique<App>(o);
         std::string why;
-        ASSERT_NE(installRenderer(*app, {}, &why), nullptr) << why;
-        installPhysics(*app);
-        registerContent(*app);
+        app = test::windowedContentApp(dir.path(), kW, kH, &why);
+        ASSERT_NE(app, nullptr) << why;
     }
 
     // The pictures show the world alone: the room's team choice and its round clock are hidden.

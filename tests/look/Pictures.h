@@ -5,10 +5,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "content/Content.h"
+#include "platform/core/App.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/render/Bitmap.h"
 #include "platform/render/GltfModel.h"
+#include "platform/render/Renderer.h"
+#include "tests/fixtures/TestApp.h"
 
 namespace bm::test {
 
@@ -23,6 +29,21 @@ inline std::filesystem::path shotsDir() {
 inline void keep(const Bitmap& b, const std::string& name) {
     EXPECT_TRUE(b.writePng(shotsDir() / (name + ".png"), 3));
     EXPECT_TRUE(shrinkToFit(b, b.width / 2).writePng(shotsDir() / "gallery" / (name + ".png"), 3));
+}
+
+// An App with a real window of width x height, physics and all of the game's content, its profile
+// in `profile`; null with `why` set when no renderer can be made.
+inline std::unique_ptr<App> windowedContentApp(const std::filesystem::path& profile, int width, int height,
+                                               std::string* why) {
+    AppOptions o = testOptions(profile);
+    o.headless = false;
+    o.screenWidth = width;
+    o.screenHeight = height;
+    auto app = std::make_unique<App>(o);
+    if (!installRenderer(*app, {}, why)) return nullptr;
+    installPhysics(*app);
+    content::registerContent(*app);
+    return app;
 }
 
 }  // namespace bm::test
