@@ -88,13 +88,21 @@ void joinBotsRoom(PlayThrough& p, const std::string& shotPrefix) {
     ASSERT_NE(join, nullptr);
     app.input().click(join->screenRect.center());
 
-    ASSERT_TRUE(p.until([&] {
-        GameObject* red = app.Find(content::kTeamRedButton);
-        return red && red->activeInHierarchy() && room(app) && room(app)->started();
-    }, 60)) << "no team choice after joining; scene " << app.sceneName() << "\n" << p.drawList().describe() << logTail(app);
-    p.frames(5);
-    Bitmap choice = p.screenshot(shotPrefix + "team-choice");
-    ASSERT_TRUE(clickObject(p, content::kTeamRedButton));
+    // A player who joins in a round's last seconds sees the choice close for the round's result and
+    // come back with the next round; the click is retried until it lands on a shown button and
+    // the player is in the match.
+    Bitmap choice;
+    bool chose = false;
+    for (int attempt = 0; attempt < 3 && !chose; ++attempt) {
+        ASSERT_TRUE(p.until([&] {
+            GameObject* red = app.Find(content::kTeamRedButton);
+            return red && red->activeInHierarchy() && room(app) && room(app)->started();
+        }, 60)) << "no team choice after joining; scene " << app.sceneName() << "\n" << p.drawList().describe() << logTail(app);
+        p.frames(5);
+        choice = p.screenshot(shotPrefix + "team-choice");
+        chose = clickObject(p, content::kTeamRedButton) && p.until([&] { return room(app)->Player != nullptr; }, 2);
+    }
+    ASSERT_TRUE(chose) << "the team choice closed before every click" << logTail(app);
     ASSERT_TRUE(p.until([&] { return room(app)->Player && p.drewContaining("HP | "); }, 30)) << p.drawList().describe();
     p.frames(25);
     Bitmap hud = p.screenshot(shotPrefix + "hud");
