@@ -12,6 +12,7 @@ EmbeddedServer::EmbeddedServer(std::unique_ptr<net::Transport> transport, net::C
                                const EmbeddedServerOptions& options, Log* log)
     : transport_(std::move(transport)), options_(options) {
     server_ = std::make_unique<RoomServer>(*transport_, std::move(clock), options.limits, log);
+    if (options.observe) server_->setObserver(options.observe(*server_));
     address_ = transport_->localAddress();
 }
 

@@ -35,6 +35,9 @@ struct EmbeddedServerOptions {
     // from it; an empty public address is this server's own address(), and a port of 0 in it
     // stands for the port this server listens on.
     DirectoryOptions directory;
+    // Called once, before the server's first turn, with the server; the observer it returns (null:
+    // none) sees every room's traffic and must outlive the EmbeddedServer.
+    std::function<RoomObserver*(RoomServer&)> observe;
 };
 
 class EmbeddedServer {

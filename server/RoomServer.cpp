@@ -141,6 +141,7 @@ void RoomServer::send(PeerId to, const Packet& packet, Channel c, Delivery d) {
 void RoomServer::broadcast(Room& room, const Packet& packet, PeerId except, Channel c, Delivery d) {
     for (PeerId m : room.members)
         if (m != except) send(m, packet, c, d);
+    if (observer_) observer_->relayed(room.serial, now_, packet, false);
 }
 
 RoomServer::Peer* RoomServer::peerOfActor(Room& room, std::int32_t actor) {
@@ -478,6 +479,7 @@ void RoomServer::createRoom(Peer& p, const std::string& name, const RoomOptionsM
                             const PropertyTable& playerProps) {
     std::string key = roomKey(p.gameVersion, name);
     auto room = std::make_unique<Room>();
+    room->serial = nextRoomSerial_++;
     room->key = key;
     room->name = name;
     room->gameVersion = p.gameVersion;
@@ -492,6 +494,7 @@ void RoomServer::createRoom(Peer& p, const std::string& name, const RoomOptionsM
     for (auto& [k, v] : playerProps)
         if (!isNone(v)) p.props[k] = v;
     enterRoom(p, ref, true);
+    if (observer_) observer_->roomOpened(*this, {ref.serial, ref.key, ref.gameVersion, ref.name, &ref.props}, now_);
 }
 
 void RoomServer::onDirectoryReply(const DirectoryReply& reply) {
@@ -662,6 +665,31 @@ void RoomServer::enterRoom(Peer& p, Room& room, bool created) {
     roomChanged(room);
 }
 
+std::vector<Packet> RoomServer::roomSnapshot(const std::string& key) const {
+    std::vector<Packet> out;
+    auto it = rooms_.find(key);
+    if (it == rooms_.end()) return out;
+    const Room& room = *it->second;
+    for (PeerId id : room.members) {
+        const Peer& q = peers_.at(id);
+        out.push_back(makePacket(encodePlayerJoined({q.actor, q.nickname, q.props})));
+    }
+    out.push_back(makePacket(encodeActor(Op::MasterChanged, room.master)));
+    out.push_back(makePacket(encodePropertiesChanged(0, room.master, room.props)));
+    std::vector<const View*> views;
+    for (auto& [id, v] : room.views) views.push_back(&v);
+    std::sort(views.begin(), views.end(), [](const View* a, const View* b) { return a->order < b->order; });
+    for (const View* v : views) {
+        out.push_back(v->created);
+        for (const auto& [caller, call] : v->buffered) out.push_back(call);
+    }
+    for (const View* v : views) {
+        if (v->keyframe) out.push_back(v->keyframe);
+        if (v->delta) out.push_back(v->delta);
+    }
+    return out;
+}
+
 void RoomServer::leaveLobby(Peer& p) {
     if (!p.inLobby) return;
     auto it = lobbies_.find(p.gameVersion);
@@ -706,6 +734,7 @@ void RoomServer::leaveRoom(Peer& p, bool tellLeaver) {
     if (tellLeaver) send(p.id, makePacket(encodeOp(Op::LeftRoom)));
     roomChanged(*room);
     if (room->members.empty()) {
+        if (observer_) observer_->roomClosed(room->serial, now_);
         if (directory_) directory_->release(room->gameVersion, room->name);
         changedRooms_.erase(room->key);
         Lobby& lobby = lobbies_[room->gameVersion];
@@ -919,6 +948,7 @@ void RoomServer::onRpc(Peer& p, ByteReader& r) {
     const auto to = static_cast<RpcTarget>(target);
     if (to == RpcTarget::MasterClient) {
         if (Peer* m = peerOfActor(*p.room, p.room->master)) send(m->id, ev);
+        if (observer_) observer_->relayed(p.room->serial, now_, ev, true);
         return;
     }
     if (to == RpcTarget::AllBuffered && view != p.room->views.end()) keepForJoiners(p, view->second, ev);
@@ -1093,6 +1123,7 @@ void RoomServer::endTurn() {
     double flushed = clock_();
     for (auto& [at, n] : arrivals_) metrics_.observeRelay(flushed - at, n);
     arrivals_.clear();
+    if (observer_) observer_->turnEnded(*this, now_);
 }
 
 void RoomServer::setDraining(bool on) {
@@ -1116,8 +1147,10 @@ void RoomServer::shutdown() {
     for (auto& [id, p] : peers_) transport_.disconnect(id);
     transport_.flush();
     peers_.clear();
-    if (directory_)
-        for (auto& [key, room] : rooms_) directory_->release(room->gameVersion, room->name);
+    for (auto& [key, room] : rooms_) {
+        if (observer_) observer_->roomClosed(room->serial, now_);
+        if (directory_) directory_->release(room->gameVersion, room->name);
+    }
     rooms_.clear();
     lobbies_.clear();
     metrics_.peers.store(0);

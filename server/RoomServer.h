@@ -44,6 +44,7 @@
 #include "platform/net/Transport.h"
 #include "server/LogLimiter.h"
 #include "server/RoomDirectory.h"
+#include "server/RoomObserver.h"
 #include "server/ServerLimits.h"
 #include "server/ServerMetrics.h"
 
@@ -75,6 +76,14 @@ public:
     bool draining() const { return draining_; }
     // Replaces the limits; what is already stored stays, later messages are held to the new ones.
     void setLimits(const ServerLimits& limits);
+    // Shows every room's relayed traffic to `observer` (null: none). Set before the first turn;
+    // the observer outlives the server.
+    void setObserver(RoomObserver* observer) { observer_ = observer; }
+    // What a client joining the room now would learn of it, as messages its members were sent:
+    // a PlayerJoined per player, the master, the room's properties, then every live object in
+    // creation order with its kept calls, and the objects' latest stream state. Empty when no
+    // room has the key.
+    std::vector<net::Packet> roomSnapshot(const std::string& key) const;
 
     ServerMetrics& metrics() { return metrics_; }
     const ServerLimits& limits() const { return limits_; }
@@ -124,6 +133,7 @@ private:
     };
     static constexpr std::size_t kEarlyKeyframes = 8;
     struct Room {
+        std::uint64_t serial = 0;  // never reused by this server
         std::string key;
         std::string name;
         std::string gameVersion;
@@ -242,6 +252,8 @@ private:
     std::uint64_t directoryGeneration_ = 0;
     std::int64_t publishedLoad_ = -1, publishedRooms_ = -1;
     double nextWatch_ = 0;
+    RoomObserver* observer_ = nullptr;
+    std::uint64_t nextRoomSerial_ = 1;
 };
 
 }  // namespace bm::server

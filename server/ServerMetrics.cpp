@@ -164,6 +164,14 @@ std::string ServerMetrics::prometheus() const {
         gauge("brakmoor_directory_available", "1 while the room directory (Redis) answers.", directoryAvailable.load() ? 1 : 0);
         counter("brakmoor_redirects_total", "Creates and joins sent on to another game server.", redirects.load());
     }
+    if (recording.load()) {
+        counter("brakmoor_recorded_bytes_total", "Bytes of room recordings written to disk.", recordedBytes.load());
+        counter("brakmoor_recorded_files_total", "Room recording files started.", recordedFiles.load());
+        counter("brakmoor_recording_gaps_total", "Stretches of a room's traffic left out of its recording because the "
+                "writer fell behind.", recordingGaps.load());
+        counter("brakmoor_recording_errors_total", "Recording files that could not be opened or written.",
+                recordingErrors.load());
+    }
     o << "# HELP brakmoor_server_thread_cpu_seconds_total CPU time of the thread that serves the host.\n"
          "# TYPE brakmoor_server_thread_cpu_seconds_total counter\n"
       << "brakmoor_server_thread_cpu_seconds_total " << static_cast<double>(threadCpuMicros.load()) / 1e6 << '\n';

@@ -73,6 +73,13 @@ public:
     std::atomic<std::uint64_t> handshakesRefused{0};  // set by the host: over an address's handshake rate
     std::atomic<std::uint64_t> roomListsHeld{0};   // room lists held back until the previous one arrived
     std::atomic<std::uint64_t> logLinesSuppressed{0};
+    // Room recording (shown when it is on): bytes and files written, gaps where the writer could
+    // not keep up, and write errors.
+    std::atomic<bool> recording{false};
+    std::atomic<std::uint64_t> recordedBytes{0};
+    std::atomic<std::uint64_t> recordedFiles{0};
+    std::atomic<std::uint64_t> recordingGaps{0};
+    std::atomic<std::uint64_t> recordingErrors{0};
 
     void reject(RejectKind k) { rejected[static_cast<std::size_t>(k)].fetch_add(1, std::memory_order_relaxed); }
     std::uint64_t rejectedCount(RejectKind k) const { return rejected[static_cast<std::size_t>(k)].load(); }

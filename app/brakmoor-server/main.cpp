@@ -27,6 +27,8 @@
 #include <thread>
 
 #include "platform/core/Log.h"
+#include "demo/DemoRecorder.h"
+#include "demo/DemoWriter.h"
 #include "server/EmbeddedServer.h"
 #include "server/RedisConnection.h"
 
@@ -63,6 +65,12 @@ struct Settings {
     std::string directoryPrefix = "brakmoor:";
     double directoryTtl = 10.0;
     bool lobbyOnly = false;
+    std::string record;  // a directory: record the rooms there
+    std::string recordRooms = "all";
+    std::size_t recordMaxBytes = 64u << 20;
+    double recordMaxSeconds = 3600;
+    double recordKeyframeSeconds = 5;
+    std::size_t recordQueue = 64u << 20;
 };
 
 bool isIpv4(const std::string& s) {
@@ -223,6 +231,29 @@ void describe(CLI::App& app, Settings& s) {
     app.add_option("--log-format", s.logFormat, "Log lines on stderr as text or as one JSON object a line")
         ->check(CLI::IsMember({"text", "json"}))
         ->capture_default_str();
+    app.add_option("--record", s.record,
+                   "Record every room's traffic into this directory: one demo file per room and round")
+        ->check(CLI::ExistingDirectory)
+        ->type_name("DIR");
+    app.add_option("--record-rooms", s.recordRooms,
+                   "With --record: all rooms, or only those created with the room property Record set to true")
+        ->check(CLI::IsMember({"all", "marked"}))
+        ->capture_default_str();
+    app.add_option("--record-max-bytes", s.recordMaxBytes, "A recording goes on in a new file past this size")
+        ->transform(CLI::AsSizeValue(false))
+        ->default_str("64MB");
+    app.add_option("--record-max-seconds", s.recordMaxSeconds, "A recording goes on in a new file past this age")
+        ->check(CLI::Range(1.0, 86400.0))
+        ->capture_default_str();
+    app.add_option("--record-keyframe-seconds", s.recordKeyframeSeconds,
+                   "Seconds between the room states written into a recording (where a replay can seek to)")
+        ->check(CLI::Range(0.5, 600.0))
+        ->capture_default_str();
+    app.add_option("--record-queue", s.recordQueue,
+                   "Recording waiting for the disk before the rest is left out of the files (marked as a gap); play "
+                   "never waits for it")
+        ->transform(CLI::AsSizeValue(false))
+        ->default_str("64MB");
     app.add_option("--drain-timeout", s.drainTimeout,
                    "On SIGTERM, seconds the running rooms may play on (no new rooms) before the server stops; "
                    "0: stop at once")
@@ -393,6 +424,22 @@ int main(int argc, char** argv) {
                                               ? s.publicAddress
                                               : (s.bind == "0.0.0.0" ? guessHostAddress() : s.bind) + ":" + std::to_string(s.port);
     }
+    // Declared before the server, so that they outlive it: its stop closes the rooms' files.
+    std::unique_ptr<bm::demo::DemoWriter> demoWriter;
+    std::unique_ptr<bm::demo::DemoRecorder> recorder;
+    if (!s.record.empty()) {
+        bm::demo::RecorderOptions ro;
+        ro.directory = s.record;
+        ro.allRooms = s.recordRooms == "all";
+        ro.maxFileBytes = s.recordMaxBytes;
+        ro.maxFileSeconds = s.recordMaxSeconds;
+        ro.keyframeSeconds = s.recordKeyframeSeconds;
+        options.observe = [&, ro](bm::server::RoomServer& room) -> bm::server::RoomObserver* {
+            demoWriter = std::make_unique<bm::demo::DemoWriter>(s.recordQueue, &room.metrics(), &log);
+            recorder = std::make_unique<bm::demo::DemoRecorder>(*demoWriter, ro, &room.metrics(), &log);
+            return recorder.get();
+        };
+    }
     std::string error;
     auto server = bm::server::EmbeddedServer::startEnet(options, &error, &log);
     if (!server) {
@@ -400,6 +447,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     announce("brakmoor-server listening on udp " + s.bind + ":" + std::to_string(server->port()));
+    if (recorder) announce("recording " + s.recordRooms + " rooms into " + s.record);
     if (auto* d = server->directory())
         announce("room directory " + d->options().url + " as server " + d->serverId() + " at " + d->address() +
                  (s.lobbyOnly ? " (lobby only)" : ""));

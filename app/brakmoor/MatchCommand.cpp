@@ -6,6 +6,8 @@
 #include "app/brakmoor/MatchProgress.h"
 
 #include "content/Content.h"
+#include "demo/DemoRecorder.h"
+#include "demo/DemoWriter.h"
 
 namespace bm {
 
@@ -26,6 +28,9 @@ MatchCommand::MatchCommand(CLI::App& cli) {
         ->check(CLI::IsMember({"realtime", "max"}));
     sub_->add_option("--threads", options_.threads, "Threads running the bots' frames with --speed max (0: one per core)")
         ->check(CLI::Range(0, 64));
+    sub_->add_option("--record", record_, "Record the match's room into demo files in this directory")
+        ->check(CLI::ExistingDirectory)
+        ->type_name("DIR");
 }
 
 int MatchCommand::run(std::ostream& out, std::ostream& err, std::ostream* progress) {
@@ -37,6 +42,20 @@ int MatchCommand::run(std::ostream& out, std::ostream& err, std::ostream* progre
     if (std::string why = content::validate(options_); !why.empty()) {
         err << "brakmoor match: " << why << "\n";
         return 2;
+    }
+    if (!record_.empty() && !options_.server.empty()) {
+        err << "brakmoor match: --record needs the match's own server (a given server records with its own --record)\n";
+        return 2;
+    }
+    // The recorder outlives the match, whose end closes the room's file.
+    std::optional<demo::DemoWriter> demoWriter;
+    std::optional<demo::DemoRecorder> recorder;
+    if (!record_.empty()) {
+        demo::RecorderOptions ro;
+        ro.directory = record_;
+        demoWriter.emplace(std::size_t{256} << 20, nullptr, nullptr);
+        recorder.emplace(*demoWriter, ro);
+        options_.observer = &*recorder;
     }
     content::BotMatch match(options_);
     std::string error;

@@ -2,12 +2,13 @@
 // `brakmoor match`: a whole bot match, headless, with a JSON report on standard output.
 //
 //   brakmoor match --bots N --map M --mode TDM|DM --round-duration S --rounds K --seed X
-//                  [--server HOST:PORT] [--speed realtime|max] [--threads T] --report json
+//                  [--server HOST:PORT] [--speed realtime|max] [--threads T] [--record DIR] --report json
 //   brakmoor match --list-maps
 //
 // --speed max plays the match on an in-memory network with a virtual clock, as fast as the CPU
 // allows, on T threads (BotMatch.h says what differs from a real-time match); real time is the
 // default.
+// --record writes the match's room into demo files in DIR (not with --server: that server records).
 // --map defaults to the first map. Bad options are errors with exit code 2; a match that did not
 // finish its rounds in time still prints its report and exits with 1.
 #include <CLI/CLI.hpp>
@@ -38,6 +39,7 @@ private:
     bool listMaps_ = false;
     std::string report_ = "json";
     std::string speed_ = "realtime";
+    std::string record_;
     std::function<bool()> stop_;
 };
 

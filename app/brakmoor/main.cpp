@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/brakmoor/DemoCommand.h"
 #include "app/brakmoor/MatchCommand.h"
 #include "app/brakmoor/MatchProgress.h"
 #include "content/bots/BotMatch.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
     playCmd->add_option("--server", po.server, "Room server HOST:PORT (default: one embedded in the game)");
 
     bm::MatchCommand matchCmd(cli);
+    bm::DemoCommand demoCmd(cli);
 
     try {
         cli.parse(argc, argv);
@@ -219,5 +221,6 @@ int main(int argc, char** argv) {
         matchCmd.stopWhen([] { return gStopSignal != 0; });
         return matchCmd.run(std::cout, std::cerr, bm::isTerminal(STDERR_FILENO) ? &std::cerr : nullptr);
     }
+    if (demoCmd.selected()) return demoCmd.run(std::cout, std::cerr);
     return 2;
 }

@@ -203,6 +203,7 @@ bool BotMatch::start(std::string* error) {
         network_ = net::InMemoryNetwork::create();  // a virtual clock, moved by step()
         host_ = network_->listen(kInMemoryServerName);
         roomServer_ = std::make_unique<server::RoomServer>(*host_, network_->clock());
+        roomServer_->setObserver(options_.observer);
         address_ = kInMemoryServerName;
         unsigned threads = options_.threads > 0 ? static_cast<unsigned>(options_.threads)
                                                 : std::max(1u, std::thread::hardware_concurrency());
@@ -211,6 +212,7 @@ bool BotMatch::start(std::string* error) {
     } else if (address_.empty()) {
         server::EmbeddedServerOptions so;
         so.maxPeers = static_cast<std::size_t>(options_.bots) + 8;
+        if (auto* observer = options_.observer) so.observe = [observer](server::RoomServer&) { return observer; };
         server_ = server::EmbeddedServer::startEnet(so, error);
         if (!server_) return false;
         address_ = server_->address();

@@ -33,6 +33,7 @@ class App;
 namespace server {
 class EmbeddedServer;
 class RoomServer;
+class RoomObserver;
 }
 namespace net {
 class InMemoryNetwork;
@@ -61,6 +62,8 @@ struct BotMatchOptions {
     bool passive = false;       // the bots stand still and never fire (targets for a player)
     MatchSpeed speed = MatchSpeed::RealTime;
     int threads = 0;            // at CPU speed: threads running the bots' frames; 0: one per core
+    // Sees the embedded (or in-memory) server's rooms, e.g. to record them; outlives the match.
+    server::RoomObserver* observer = nullptr;
 };
 
 struct BotPlayerResult {

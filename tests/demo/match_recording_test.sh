@@ -1,0 +1,52 @@
+#!/bin/sh
+# A bot match at CPU speed recorded into demo files: the files read back to the match's own
+# report (kill feed, kills and deaths, team scores, rounds), and a damaged copy is read up to its
+# damage with a reason and exit code 1.
+set -eu
+brakmoor="$1"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+mkdir "$dir/demos"
+"$brakmoor" match --bots 4 --mode TDM --round-duration 12 --rounds 2 --seed 7 --speed max --threads 1 \
+  --record "$dir/demos" --report json > "$dir/report.json"
+ls "$dir/demos" | grep -q 'r2-p1.bmdemo' || { echo "no file of the second round:"; ls "$dir/demos"; exit 1; }
+"$brakmoor" demo info --json "$dir"/demos/*.bmdemo > "$dir/info.json"
+python3 - "$dir/report.json" "$dir/info.json" <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1]))
+info = json.load(open(sys.argv[2]))
+def fail(what, a, b):
+    print(what, "differs:\n report:", a, "\n demo:  ", b)
+    sys.exit(1)
+if info["map"] != report["map"]: fail("map", report["map"], info["map"])
+if info["mode"] != report["mode"]: fail("mode", report["mode"], info["mode"])
+# The report merges what every bot's screen showed, so a line shown again in the next round can
+# be placed beside its first showing; the recording has the server's order. Same lines, as often.
+if sorted(info["kill_feed"]) != sorted(report["kill_feed"]): fail("kill feed", report["kill_feed"], info["kill_feed"])
+if not report["kill_feed"]: fail("kill feed (empty match)", report["kill_feed"], info["kill_feed"])
+players = lambda ps: sorted((p["name"], p["team"], p["kills"], p["deaths"]) for p in ps)
+if players(info["players"]) != players(report["players"]): fail("players", players(report["players"]), players(info["players"]))
+if info["team_scores"] != report["team_scores"]: fail("team scores", report["team_scores"], info["team_scores"])
+if info["rounds"] != report["rounds_played"]: fail("rounds", report["rounds_played"], info["rounds"])
+if info["gaps"]: fail("gaps", [], info["gaps"])
+PY
+"$brakmoor" demo info "$dir"/demos/*r1-p1.bmdemo | grep -q "^kills: "
+# A copy cut in the middle: read up to the cut, said on stderr, exit 1.
+first=$(ls "$dir"/demos/*r1-p1.bmdemo)
+size=$(stat -c %s "$first")
+head -c $((size / 2)) "$first" > "$dir/cut.bmdemo"
+set +e
+"$brakmoor" demo info "$dir/cut.bmdemo" > "$dir/cut.out" 2> "$dir/cut.err"
+code=$?
+set -e
+[ "$code" = 1 ] || { echo "a cut file exits $code"; cat "$dir/cut.err"; exit 1; }
+grep -q "truncated" "$dir/cut.err" || { echo "no reason for the cut:"; cat "$dir/cut.err"; exit 1; }
+# Not a demo at all: refused with exit 2.
+echo "hello" > "$dir/not.bmdemo"
+set +e
+"$brakmoor" demo info "$dir/not.bmdemo" 2> "$dir/not.err"
+code=$?
+set -e
+[ "$code" = 2 ] || { echo "a non-demo exits $code"; exit 1; }
+grep -q "not a Brakmoor demo" "$dir/not.err"
+echo "ok"
