@@ -36,8 +36,9 @@ inline constexpr std::size_t kBlockFrameBytes = 12;
 // Larger blocks and headers than any writer makes are damage, not a reason to allocate.
 inline constexpr std::size_t kMaxBlockBytes = 16u << 20;
 inline constexpr std::size_t kMaxHeaderBytes = 64u << 10;
-// Files larger than this are refused by readDemoFile rather than read into memory.
-inline constexpr std::uintmax_t kMaxFileBytes = 2ull << 30;
+// Files larger than this are refused by readDemoFile rather than read into memory; a recorder
+// never writes one (brakmoor-server's --record-max-bytes stays below it).
+inline constexpr std::uintmax_t kMaxFileBytes = 512ull << 20;
 
 enum class RecordKind : std::uint8_t {
     Message = 1,     // a message every member got

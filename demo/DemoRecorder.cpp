@@ -217,10 +217,10 @@ void DemoRecorder::relayed(std::uint64_t serial, double now, const net::Packet& 
     if ((*packet)[0] == static_cast<std::uint8_t>(net::Op::PropertiesChanged)) watchRound(room, packet);
 }
 
-void DemoRecorder::roomClosed(std::uint64_t serial, double now) {
+void DemoRecorder::roomClosed(std::uint64_t serial, double now, bool serverStopped) {
     auto it = rooms_.find(serial);
     if (it == rooms_.end()) return;
-    endFile(it->second, now, "the room closed");
+    endFile(it->second, now, serverStopped ? "the server stopped" : "the room closed");
     rooms_.erase(it);
 }
 

@@ -51,7 +51,7 @@ public:
 
     void roomOpened(server::RoomServer& server, const server::ObservedRoom& room, double now) override;
     void relayed(std::uint64_t serial, double now, const net::Packet& packet, bool masterOnly) override;
-    void roomClosed(std::uint64_t serial, double now) override;
+    void roomClosed(std::uint64_t serial, double now, bool serverStopped) override;
     void turnEnded(server::RoomServer& server, double now) override;
 
     std::size_t recordingRooms() const { return rooms_.size(); }

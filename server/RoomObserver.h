@@ -33,8 +33,8 @@ public:
     // A message every member of the room is sent (the sender's own copy aside). `masterOnly`
     // marks a remote call that only the master client gets.
     virtual void relayed(std::uint64_t serial, double now, const net::Packet& packet, bool masterOnly) = 0;
-    // The room is gone (its last player left, or the server stopped).
-    virtual void roomClosed(std::uint64_t serial, double now) = 0;
+    // The room is gone: its last player left, or the server stopped (`serverStopped`).
+    virtual void roomClosed(std::uint64_t serial, double now, bool serverStopped) = 0;
     // The end of the server's turn, every room's state consistent again.
     virtual void turnEnded(RoomServer& server, double now) = 0;
 };

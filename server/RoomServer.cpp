@@ -734,7 +734,7 @@ void RoomServer::leaveRoom(Peer& p, bool tellLeaver) {
     if (tellLeaver) send(p.id, makePacket(encodeOp(Op::LeftRoom)));
     roomChanged(*room);
     if (room->members.empty()) {
-        if (observer_) observer_->roomClosed(room->serial, now_);
+        if (observer_) observer_->roomClosed(room->serial, now_, false);
         if (directory_) directory_->release(room->gameVersion, room->name);
         changedRooms_.erase(room->key);
         Lobby& lobby = lobbies_[room->gameVersion];
@@ -1148,7 +1148,7 @@ void RoomServer::shutdown() {
     transport_.flush();
     peers_.clear();
     for (auto& [key, room] : rooms_) {
-        if (observer_) observer_->roomClosed(room->serial, now_);
+        if (observer_) observer_->roomClosed(room->serial, now_, true);
         if (directory_) directory_->release(room->gameVersion, room->name);
     }
     rooms_.clear();

@@ -239,8 +239,9 @@ void describe(CLI::App& app, Settings& s) {
                    "With --record: all rooms, or only those created with the room property Record set to true")
         ->check(CLI::IsMember({"all", "marked"}))
         ->capture_default_str();
-    app.add_option("--record-max-bytes", s.recordMaxBytes, "A recording goes on in a new file past this size")
+    app.add_option("--record-max-bytes", s.recordMaxBytes, "A recording goes on in a new file past this size (at most 256MB)")
         ->transform(CLI::AsSizeValue(false))
+        ->check(CLI::Range(std::size_t{4096}, std::size_t{256} << 20))
         ->default_str("64MB");
     app.add_option("--record-max-seconds", s.recordMaxSeconds, "A recording goes on in a new file past this age")
         ->check(CLI::Range(1.0, 86400.0))
