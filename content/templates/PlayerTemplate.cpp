@@ -20,6 +20,7 @@
 #include "content/WeaponTuning.h"
 #include "content/generator/WeaponRecipe.h"
 #include "content/templates/CharacterModel.h"
+#include "content/templates/EffectTemplates.h"
 #include "content/templates/WeaponSkins.h"
 #include "frontend/DesktopSettings.h"
 #include "frontend/DrawPlayerName.h"
@@ -306,6 +307,7 @@ GameObject& buildPlayer(App& app, int team) {
     head.transform().localPosition = Vector3(0, 0.13f, 0);
     auto& headBall = head.AddComponent<SphereCollider>(0.16f);
     headBall.isTrigger = true;
+    for (GameObject* box : {&body, &legs, &head}) box->setTag(kFleshTag);  // bullets leave their puff
     auto& damage = root.AddComponent<PlayerDamage>();
     damage.ragdoll = kRagdoll;
     damage.bloodyScreen = assets.guiTexture("blood");

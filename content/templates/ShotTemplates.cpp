@@ -4,6 +4,7 @@
 #include "content/ProceduralAssets.h"
 #include "content/WeaponTuning.h"
 #include "content/templates/CharacterModel.h"
+#include "content/templates/EffectTemplates.h"
 #include "content/templates/ImpactMark.h"
 #include "platform/anim/Animation.h"
 #include "platform/anim/AnimationMixer.h"
@@ -31,6 +32,7 @@ GameObject& bullet(App& app, const std::string& name, int speed, float life, int
     b.life = life;
     b.damage = damage;
     b.impactObjects = surfaceTags();
+    b.impactObjects.push_back(kFleshTag);
     if (tracer) {
         GameObject& streak = app.createObject("Tracer", &g);
         streak.transform().localScale = Vector3(0.02f, 0.02f, 0.01f);
@@ -67,20 +69,15 @@ GameObject& explosion(App& app, const std::string& name, const WeaponTuning* lau
     }
     e.explosionPower = 300;
     e.isRemote = remote;
-    GameObject& fire = app.createObject("Fireball", &g);
-    fire.transform().localScale = Vector3(2, 2, 2);
-    fire.AddComponent<MeshRenderer>(ProceduralAssets::of(app).sphere(), ProceduralAssets::of(app).flash());
+    addBlastEffect(app, g);
     return g;
 }
 
 GameObject& mark(App& app, const std::string& surface) {
     GameObject& g = app.createObject(surface);
-    g.AddComponent<ImpactMark>();
-    GameObject& decal = app.createObject("Decal", &g);
-    decal.transform().localScale = Vector3(0.12f, 0.12f, 0.12f);
-    decal.transform().localPosition = Vector3(0, 0, 0.01f);
-    decal.AddComponent<MeshRenderer>(ProceduralAssets::of(app).quad(),
-                                     ProceduralAssets::of(app).plain("mark", Color(0.08f, 0.08f, 0.08f, 1)));
+    auto& m = g.AddComponent<ImpactMark>();
+    if (surface == kFleshTag) m.lifetime = m.fadeTime = 1.2f;  // a puff, no mark stays on a body
+    addImpactEffect(app, g, surface);
     return g;
 }
 
@@ -141,6 +138,7 @@ void registerShotTemplates(App& app) {
     app.templates().add(kRemoteGrenade, [](App& a) -> GameObject& { return grenade(a, kRemoteGrenade, kRemoteExplosion); });
     for (const std::string& surface : surfaceTags())
         app.templates().add(surface, [surface](App& a) -> GameObject& { return mark(a, surface); });
+    app.templates().add(kFleshTag, [](App& a) -> GameObject& { return mark(a, kFleshTag); });
     app.templates().add(kRagdoll, [](App& a) -> GameObject& { return ragdoll(a); });
 }
 

@@ -13,8 +13,9 @@ struct QualityState {
 
 const std::vector<QualityLevel>& QualitySettings::levels() {
     static const std::vector<QualityLevel> table = {
-        {"Fastest", false, 0, 0, 64, 60},       {"Fast", false, 0, 1, 128, 80},         {"Simple", false, 0, 2, 128, 110},
-        {"Good", true, 1024, 4, 256, 150},      {"Beautiful", true, 2048, 6, 512, 220}, {"Fantastic", true, 2048, 8, 512, 300},
+        {"Fastest", false, 0, 0, 64, 60, 0.25f},       {"Fast", false, 0, 1, 128, 80, 0.4f},
+        {"Simple", false, 0, 2, 128, 110, 0.6f},       {"Good", true, 1024, 4, 256, 150, 0.8f},
+        {"Beautiful", true, 2048, 6, 512, 220, 1.0f},  {"Fantastic", true, 2048, 8, 512, 300, 1.0f},
     };
     return table;
 }

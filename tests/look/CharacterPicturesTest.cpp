@@ -91,26 +91,9 @@ struct Silhouette {
     }
 };
 
-class CharacterPictures : public ::testing::Test {
+class CharacterPictures : public test::CloseUp {
 protected:
-    test::TempDir dir;
-    std::unique_ptr<App> app;
-    Camera* cam = nullptr;
-
-    void SetUp() override {
-        std::string why;
-        app = test::windowedContentApp(dir.path(), kW, kH, &why);
-        ASSERT_NE(app, nullptr) << why;
-        QualitySettings::SetQualityLevel(*app, 3);
-        GameObject& c = app->createObject("Camera");
-        c.setTag("MainCamera");
-        cam = &c.AddComponent<Camera>();
-        cam->backgroundColor = kBackground;
-        cam->nearClipPlane = 0.05f;
-        GameObject& sun = app->createObject("Sun");
-        sun.transform().setRotation(Quaternion::Euler(50, -30, 0));
-        sun.AddComponent<Light>(LightType::Directional).intensity = 1.1f;
-    }
+    void SetUp() override { open(kBackground, Vector3(50, -30, 0), 1.1f); }
 
     // A soldier of `team` standing at `at`, turned by `yaw` (180: facing -z).
     struct Soldier {
@@ -133,23 +116,11 @@ protected:
         return s;
     }
 
-    void look(Vector3 from, Vector3 to, float fov = 40) {
-        cam->fieldOfView = fov;
-        cam->transform().setPosition(from);
-        const Vector3 d = (to - from).normalized();
-        cam->transform().setRotation(Quaternion::LookRotation(d, Vector3::up()));
-    }
-
     Bitmap shot(float seconds = 0.5f) {
         app->frames(static_cast<int>(seconds * 60) + 2, 1.0f / 60.0f);
         return ScreenCapture::CaptureScreenshotAsImage(*app);
     }
 
-    // The pixel (from the top) a world point lands on.
-    std::pair<int, int> pixel(Vector3 world) const {
-        const Vector3 s = cam->WorldToScreenPoint(world);
-        return {static_cast<int>(s.x), kH - 1 - static_cast<int>(s.y)};
-    }
     Vector3 boneAt(const Soldier& s, const char* bone, Vector3 offset = Vector3::zero()) const {
         return s.rig.bone(bone)->transform().TransformPoint(offset);
     }

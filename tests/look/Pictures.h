@@ -10,7 +10,11 @@
 
 #include "content/Content.h"
 #include "platform/core/App.h"
+#include "platform/core/GameObject.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/QualitySettings.h"
 #include "platform/render/Bitmap.h"
 #include "platform/render/GltfModel.h"
 #include "platform/render/Renderer.h"
@@ -45,5 +49,40 @@ inline std::unique_ptr<App> windowedContentApp(const std::filesystem::path& prof
     content::registerContent(*app);
     return app;
 }
+
+// A close-up in the real window: the main camera over a plain background and a sun turned by
+// `sunEuler`, at the default quality level.
+class CloseUp : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 1280, kHeight = 720;
+    TempDir dir;
+    std::unique_ptr<App> app;
+    Camera* cam = nullptr;
+
+    void open(Color background, Vector3 sunEuler, float sunIntensity) {
+        std::string why;
+        app = windowedContentApp(dir.path(), kWidth, kHeight, &why);
+        ASSERT_NE(app, nullptr) << why;
+        QualitySettings::SetQualityLevel(*app, 3);
+        GameObject& c = app->createObject("Camera");
+        c.setTag("MainCamera");
+        cam = &c.AddComponent<Camera>();
+        cam->backgroundColor = background;
+        cam->nearClipPlane = 0.05f;
+        GameObject& sun = app->createObject("Sun");
+        sun.transform().setRotation(Quaternion::Euler(sunEuler));
+        sun.AddComponent<Light>(LightType::Directional).intensity = sunIntensity;
+    }
+    void look(Vector3 from, Vector3 to, float fov = 40) {
+        cam->fieldOfView = fov;
+        cam->transform().setPosition(from);
+        cam->transform().setRotation(Quaternion::LookRotation((to - from).normalized(), Vector3::up()));
+    }
+    // The pixel (from the top) a world point lands on.
+    std::pair<int, int> pixel(Vector3 world) const {
+        const Vector3 s = cam->WorldToScreenPoint(world);
+        return {static_cast<int>(s.x), kHeight - 1 - static_cast<int>(s.y)};
+    }
+};
 
 }  // namespace bm::test
