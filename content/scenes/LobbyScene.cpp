@@ -3,6 +3,7 @@
 #include "content/ProceduralAssets.h"
 #include "content/ui/GameSkin.h"
 #include "match/ConnectMenu.h"
+#include "content/templates/ScreenSounds.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -25,14 +26,7 @@ void buildLobbyScene(App& app, const std::vector<MapDefinition>& maps) {
         menu.allMaps.push_back(AllMaps{maps[i].name, assets.guiTexture("preview:" + maps[i].name)});
     }
     // The menu music, looping while the player picks a room.
-    if (auto music = assets.sound("music/menu")) {
-        auto& source = app.createObject("MenuMusic").AddComponent<AudioSource>();
-        source.playOnAwake = false;
-        source.clip = music;
-        source.loop = true;
-        source.volume = 0.5f;
-        source.Play();
-    }
+    playLoop(app, "MenuMusic", "music/menu", ChannelGroup::MUSIC, 0.5f);
 }
 
 }  // namespace bm::content

@@ -1,6 +1,7 @@
 #include "content/scenes/MapDressing.h"
 
 #include "content/ProceduralAssets.h"
+#include "content/templates/ScreenSounds.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -58,15 +59,7 @@ GameObject* addProp(App& app, const MapProp& prop, int index) {
 
 void addMapAmbience(App& app, const MapDefinition& map) {
     if (map.ambience.empty()) return;
-    auto clip = ProceduralAssets::of(app).sound("ambience/" + map.ambience);
-    if (!clip) return;
-    GameObject& g = app.createObject("Ambience");
-    auto& source = g.AddComponent<AudioSource>();
-    source.playOnAwake = false;
-    source.clip = clip;
-    source.loop = true;
-    source.volume = 0.35f;
-    source.Play();
+    playLoop(app, "Ambience", "ambience/" + map.ambience, ChannelGroup::SFX, 0.35f);
 }
 
 }  // namespace bm::content

@@ -13,6 +13,7 @@
 #include "content/scenes/InventoryPanel.h"
 #include "content/scenes/OptionScreens.h"
 #include "content/scenes/PlayerNameLabel.h"
+#include "content/templates/ScreenSounds.h"
 #include "content/ui/GameSkin.h"
 #include "content/ui/Widgets.h"
 #include "frontend/ChangeGUISkin.h"
@@ -23,7 +24,6 @@
 #include "frontend/TimedRewardScreen.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/audio/ClipGenerator.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/gui/Font.h"
@@ -53,7 +53,6 @@ struct MenuAssets {
     std::vector<FontEx> fonts;
     std::vector<Sprite> rankSprites;
     Sprite coin, key, shield, background, buttonFace;
-    std::shared_ptr<const AudioClip> click, info;
     bool made = false;
 };
 
@@ -87,8 +86,6 @@ MenuAssets& menuAssets(App& app) {
     a.shield = ui::sprite(pictures::shield());
     a.background = ui::gradientSprite(Color(0.10f, 0.13f, 0.20f, 1), Color(0.03f, 0.04f, 0.06f, 1), 8, 128);
     a.buttonFace = ui::flatSprite(Color::white(), 32, 32);
-    a.click = ClipGenerator::click();
-    a.info = ClipGenerator::tone(880.0f, 0.14f, 0.35f);
     return a;
 }
 
@@ -549,8 +546,6 @@ void buildMenuScene(App& app) {
     changer.fonts = assets.fonts;
 
     GameObject& soundObject = app.createObject("MenuSounds");
-    auto& source = soundObject.AddComponent<AudioSource>();
-    source.playOnAwake = false;
 
     GameObject& root = ui::canvas(app, "Canvas");
     ui::fill(app, "Background", &root).AddComponent<Image>(assets.background).raycastTarget = false;
@@ -558,17 +553,8 @@ void buildMenuScene(App& app) {
     Navigation& nav = mainMenu.AddComponent<Navigation>();
     Menuscript& menu = mainMenu.AddComponent<Menuscript>();
     menu.guiSKin = assets.skin;
-    nav.playSound = [src = Ref<AudioSource>(source), &app, click = assets.click,
-                     info = assets.info](const std::string& name) {
-        AudioSource* s = src.get();
-        if (!s) return;
-        if (name == kButtonSound)
-            s->PlayOneShot(click);
-        else if (name == kInfoSound)
-            s->PlayOneShot(info);
-        else
-            app.log().warning("menu sounds: no sound named " + name);
-    };
+    nav.playSound = screenSoundPlayer(soundObject, {{kButtonSound, "ui/click"}, {kInfoSound, "ui/open"}}, "menu sounds");
+    playLoop(app, "MenuMusic", "music/menu", ChannelGroup::MUSIC, 0.5f);
 
     Parts parts{app, assets, root, mainMenu, nav, menu};
     const OptionScreens screens = buildOptionScreens(app, mainMenu);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/ProceduralAssets.h"
+#include "content/templates/ScreenSounds.h"
 #include "content/ui/Widgets.h"
 #include "frontend/Rotator.h"
 #include "platform/core/App.h"
@@ -122,6 +123,7 @@ public:
     Ref<Manager> tools;
     Ref<Text> message;
     std::array<Ref<Text>, 3> labels;
+    SoundPlayer sound;
 
     void Update() override {
         SecureStore& store = app().secureStore();
@@ -141,9 +143,13 @@ public:
         if (!b || !m || !t) return;
         const int have = static_cast<int>(m->weapontools);
         const int price = static_cast<int>(b->weaponPrice);
-        if (b->buy == keys::Bought) t->text = "";
-        else if (!m->canBuy(price))
+        if (b->buy == keys::Bought) {
+            t->text = "";
+            if (sound) sound("Bought");
+        } else if (!m->canBuy(price)) {
             t->text = "Not enough weapon tools: " + std::to_string(price) + " needed, you have " + std::to_string(have) + ".";
+            if (sound) sound("Refused");
+        }
     }
 };
 
@@ -221,6 +227,8 @@ void buildWorkshopScene(App& app) {
     shop.cs = cs;
 
     auto& feedback = root.AddComponent<BuyFeedback>();
+    feedback.sound = screenSoundPlayer(app.createObject("WorkshopSounds", &root),
+                                       {{"Pick", "ui/click"}, {"Bought", "ui/buy"}, {"Refused", "ui/error"}});
     feedback.shop = shop;
     feedback.tools = manager;
     feedback.message = text(app, "BuyMessage", &details, {0, -295}, {460, 56}, "", {24, Theme::text()});
@@ -237,7 +245,8 @@ void buildWorkshopScene(App& app) {
         Button& pick = listButton(app, list, w, {0, 110 - 150.0f * static_cast<float>(i)}, bought);
         // Choosing a rifle leaves the one shown before: its purchase state is cleared (the weapon
         // view's back), so the next rifle is checked on its own and any number can be bought.
-        bind(pick, cs, [n = w.name, view = Ref<BuyWeaponNew>(&shop)](CanvasScript& c) {
+        bind(pick, cs, [n = w.name, view = Ref<BuyWeaponNew>(&shop), sound = feedback.sound](CanvasScript& c) {
+            sound("Pick");
             if (BuyWeaponNew* b = view.get()) b->back();
             c.OnClickedButton(n);
         });

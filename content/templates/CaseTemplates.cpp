@@ -9,7 +9,7 @@
 #include "content/ui/Widgets.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/audio/ClipGenerator.h"
+#include "content/templates/ScreenSounds.h"
 #include "platform/gui/ui/RectTransform.h"
 #include "platform/physics/BoxCollider2D.h"
 #include "profile/ButtonId.h"
@@ -22,21 +22,6 @@ namespace bm::content {
 namespace {
 
 using ui::Theme;
-
-// A rising three-note chime: the drop is shown.
-std::shared_ptr<const AudioClip> chime() {
-    constexpr int rate = ClipGenerator::kFrequency;
-    const float notes[] = {523.25f, 659.25f, 783.99f};
-    const int noteFrames = rate * 12 / 100;
-    std::vector<float> samples(static_cast<std::size_t>(noteFrames * 4), 0.0f);
-    for (int n = 0; n < 3; ++n)
-        for (int i = 0; i < noteFrames * (n == 2 ? 2 : 1); ++i) {
-            const float t = static_cast<float>(i) / rate;
-            const float env = std::exp(-t * (n == 2 ? 5.0f : 12.0f));
-            samples[static_cast<std::size_t>(n * noteFrames + i)] += 0.35f * env * std::sin(6.2831853f * notes[n] * t);
-        }
-    return AudioClip::Create("OpenCase", std::move(samples), 1, rate);
-}
 
 }  // namespace
 
@@ -174,16 +159,7 @@ IAP_Rewarded& addMoneyOffer(App& app, GameObject& host, GameObject& overlayParen
 }
 
 std::function<void(const std::string&)> caseSoundPlayer(GameObject& holder) {
-    AudioSource& source = holder.AddComponent<AudioSource>();
-    source.playOnAwake = false;
-    auto clips = std::make_shared<std::map<std::string, std::shared_ptr<const AudioClip>>>();
-    (*clips)["Info"] = ClipGenerator::tone(880.0f, 0.12f, 0.3f);
-    (*clips)["Roll"] = ClipGenerator::click();
-    (*clips)["OpenCase"] = chime();
-    return [ref = Ref<AudioSource>(source), clips](const std::string& name) {
-        auto it = clips->find(name);
-        if (AudioSource* s = ref.get(); s && it != clips->end() && it->second) s->PlayOneShot(it->second);
-    };
+    return screenSoundPlayer(holder, {{"Info", "ui/open"}, {"Roll", "case/roll"}, {"OpenCase", "case/drop"}});
 }
 
 }  // namespace bm::content
