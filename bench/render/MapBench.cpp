@@ -1,7 +1,10 @@
 // Frame time of a map as a player sees it, at each quality level: 1280 x 720 in a real window
 // (run under Xvfb with Mesa's llvmpipe), the camera at a spawn point looking over the map, sixteen
 // soldiers of the two teams in view running, aiming or firing (skinned anew every frame), and four
-// blinking point lights for the muzzle flashes of a fire fight. Arguments: the map's index in the data and the level.
+// blinking point lights for the muzzle flashes of a fire fight, and the fight's effects: a bullet
+// hit on one of the surfaces every frame (a rifleman's rate for four of them) and a grenade's blast
+// every second and a half, each with its mark, burst, fire, smoke and debris, within the effect
+// budgets. Arguments: the map's index in the data and the level.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -34,6 +37,24 @@ public:
     void Update() override {
         phase += 1.0f / 60.0f;
         if (auto* l = GetComponent<Light>()) l->intensity = std::fmod(phase, 0.1f) < 0.04f ? 2.0f : 0.0f;
+    }
+};
+
+// Bullet hits at the rate of four riflemen firing, on the surfaces in turn, spread over the ground
+// between the camera and the middle of the map, and a grenade now and then.
+class FireFight : public Component {
+public:
+    Vector3 from, to;
+    int frame = 0;
+    void Update() override {
+        const auto& surfaces = content::surfaceTags();
+        const float t = 0.2f + 0.6f * static_cast<float>((frame * 7) % 23) / 23.0f;
+        const float side = static_cast<float>((frame * 5) % 11) - 5.0f;
+        Vector3 at = from + (to - from) * t + Vector3(side, 0, side * 0.5f);
+        at.y = 0.05f;
+        app().InstantiateTemplate(surfaces[static_cast<std::size_t>(frame) % surfaces.size()], at, Quaternion::identity());
+        if (frame % 90 == 0) app().InstantiateTemplate(content::kExplosion, at + Vector3(0, 0.1f, 0), Quaternion::identity());
+        ++frame;
     }
 };
 
@@ -105,6 +126,9 @@ MapView open(int mapIndex, int level) {
             flash.AddComponent<Blink>();
         }
     }
+    auto& fight = app.createObject("FireFight").AddComponent<FireFight>();
+    fight.from = Vector3(eye.x, 0, eye.z);
+    fight.to = Vector3::zero();
     return v;
 }
 

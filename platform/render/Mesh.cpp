@@ -30,14 +30,16 @@ void Mesh::RecalculateNormals() {
 
 Bounds Mesh::bounds() const {
     if (vertices.empty()) return {};
+    if (boundsVersion_ == version_ && boundsCount_ == vertices.size()) return bounds_;
     Vector3 lo = vertices[0], hi = vertices[0];
     for (const Vector3& v : vertices) {
         lo = Vector3::Min(lo, v);
         hi = Vector3::Max(hi, v);
     }
-    Bounds b;
-    b.SetMinMax(lo, hi);
-    return b;
+    bounds_.SetMinMax(lo, hi);
+    boundsVersion_ = version_;
+    boundsCount_ = vertices.size();
+    return bounds_;
 }
 
 bool Mesh::valid() const {

@@ -27,6 +27,7 @@ public:
     void MarkModified() { ++version_; }
     // Smooth normals from the triangles (area weighted).
     void RecalculateNormals();
+    // Kept until the next MarkModified(), so a static mesh is not walked every frame.
     Bounds bounds() const;
     std::size_t triangleCount() const { return triangles.size() / 3; }
     // True when every index is in range and the per-vertex arrays match the vertex count.
@@ -46,6 +47,9 @@ public:
 private:
     std::uint64_t id_;
     std::uint64_t version_ = 1;
+    mutable std::uint64_t boundsVersion_ = 0;
+    mutable std::size_t boundsCount_ = 0;
+    mutable Bounds bounds_;
 };
 
 }  // namespace bm

@@ -172,6 +172,37 @@ struct DrawItem {
     Bounds bounds;
 };
 
+// The six planes of a view-projection's clip volume (x, y, z: the inward normal, w: the offset),
+// from its rows as clip space is -w..w on every axis.
+struct Frustum {
+    float planes[6][4];
+    explicit Frustum(const Matrix4x4& m) {
+        for (int i = 0; i < 6; ++i) {
+            const int row = i / 2;
+            const float sign = i % 2 ? -1.0f : 1.0f;
+            for (int c = 0; c < 4; ++c) planes[i][c] = m(3, c) + sign * m(row, c);
+        }
+    }
+    // False only when the box lies wholly outside one plane.
+    bool touches(const Bounds& b) const {
+        const Vector3 lo = b.min(), hi = b.max();
+        for (const auto& p : planes) {
+            const float x = p[0] >= 0 ? hi.x : lo.x, y = p[1] >= 0 ? hi.y : lo.y, z = p[2] >= 0 ? hi.z : lo.z;
+            if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0) return false;
+        }
+        return true;
+    }
+};
+
+// The world box of a mesh's bounds under a model matrix.
+Bounds worldBounds(const Matrix4x4& m, const Bounds& local) {
+    const Vector3 lo = local.min(), hi = local.max();
+    Bounds out(m.MultiplyPoint3x4(lo), Vector3::zero());
+    for (int i = 1; i < 8; ++i)
+        out.Encapsulate(m.MultiplyPoint3x4({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z}));
+    return out;
+}
+
 // Distance from a point to a box (0 inside).
 float distanceTo(const Bounds& b, Vector3 p) {
     Vector3 lo = b.min(), hi = b.max();
@@ -230,15 +261,33 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
     std::vector<Camera*> cameras = Camera::allCameras(app);
     if (cameras.empty()) return stats;
 
+    // One walk over the scene for what it draws and what lights it.
+    std::vector<SkinnedMesh*> skins;
+    std::vector<MeshRenderer*> renderers;
+    std::vector<Light*> lights;
+    app.forEachObject([&](GameObject& g) {
+        if (!g.activeInHierarchy()) return false;
+        for (const auto& c : g.components()) {
+            if (!c->enabled() || c->isDestroyed()) continue;
+            if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) renderers.push_back(r);
+            else if (auto* s = dynamic_cast<SkinnedMesh*>(c.get())) skins.push_back(s);
+            else if (auto* l = dynamic_cast<Light*>(c.get())) lights.push_back(l);
+        }
+        return true;
+    });
     // Skinned meshes take the pose their bones have now, after every update of the frame.
-    for (SkinnedMesh* s : app.FindObjectsOfType<SkinnedMesh>()) s->deform();
+    for (SkinnedMesh* s : skins) s->deform();
     std::vector<DrawItem> items;
-    for (MeshRenderer* r : app.FindObjectsOfType<MeshRenderer>())
-        if (r->mesh && !r->mesh->triangles.empty()) items.push_back({r, r->transform().localToWorldMatrix(), r->worldBounds()});
+    items.reserve(renderers.size());
+    for (MeshRenderer* r : renderers)
+        if (r->mesh && !r->mesh->triangles.empty()) {
+            const Matrix4x4 model = r->transform().localToWorldMatrix();
+            items.push_back({r, model, worldBounds(model, r->mesh->bounds())});
+        }
     const RenderEnvironment& env = RenderEnvironment::of(app);
     std::vector<Light*> points;
     Light* sun = nullptr;
-    for (Light* l : app.FindObjectsOfType<Light>()) {
+    for (Light* l : lights) {
         if (l->intensity <= 0.0f) continue;
         if (l->type == LightType::Directional) {
             if (!sun || l->intensity > sun->intensity) sun = l;
@@ -285,8 +334,10 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
             glDisable(GL_CULL_FACE);
             depth_.use();
             int mvpLoc = depth_.uniform("uMvp");
+            // Only what lies in the light's box can throw a shadow into the region.
+            const Frustum lightBox(lightViewProj);
             for (const DrawItem& it : items) {
-                if (!it.renderer->castShadows) continue;
+                if (!it.renderer->castShadows || !lightBox.touches(it.bounds)) continue;
                 const GlMesh& m = res_.mesh(it.renderer->mesh);
                 Matrix4x4 mvp = lightViewProj * it.model;
                 glUniformMatrix4fv(mvpLoc, 1, GL_FALSE, mvp.m);
@@ -316,28 +367,6 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
         glDisable(GL_SCISSOR_TEST);
         const Vector3 eye = cam->transform().position();
         const float drawDistance = std::min(cam->farClipPlane, quality.drawDistance);
-        if (env.sky && cam->clearFlags == CameraClearFlags::SolidColor) {
-            Matrix4x4 inv = viewProj.inverse();
-            sky_.use();
-            glUniformMatrix4fv(sky_.uniform("uInvViewProj"), 1, GL_FALSE, inv.m);
-            glUniform3f(sky_.uniform("uZenith"), env.skyZenith.r, env.skyZenith.g, env.skyZenith.b);
-            glUniform3f(sky_.uniform("uHorizon"), env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
-            glUniform3f(sky_.uniform("uGround"), env.groundColor.r, env.groundColor.g, env.groundColor.b);
-            Vector3 towards = sun ? -sun->transform().forward().normalized() : Vector3(0, 1, 0);
-            Color sc = sun ? sun->color : Color::black();
-            glUniform3f(sky_.uniform("uSunDir"), towards.x, towards.y, towards.z);
-            glUniform3f(sky_.uniform("uSunColor"), sc.r, sc.g, sc.b);
-            glDepthMask(GL_FALSE);
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_CULL_FACE);
-            glBindVertexArray(skyVao_);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            glEnable(GL_CULL_FACE);
-            glEnable(GL_DEPTH_TEST);
-            glDepthMask(GL_TRUE);
-            ++stats.drawCalls;
-        }
-
         lit_.use();
         glUniformMatrix4fv(lit_.uniform("uViewProj"), 1, GL_FALSE, viewProj.m);
         glUniformMatrix4fv(lit_.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
@@ -419,16 +448,43 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
             stats.triangles += m.indexCount / 3;
         };
 
-        // Opaque first, then transparent materials back to front with blending.
-        std::vector<const DrawItem*> transparent;
+        // Opaque first, front to back so hidden pixels fail the depth test before they are
+        // shaded, then the sky, then transparent materials back to front with blending.
+        std::vector<const DrawItem*> opaque, transparent;
+        const Frustum view(viewProj);
         for (const DrawItem& it : items) {
-            if (distanceTo(it.bounds, eye) > drawDistance) continue;
-            if (it.renderer->material && it.renderer->material->color.a < 0.999f) {
-                transparent.push_back(&it);
-                continue;
-            }
-            drawItem(it);
+            if (distanceTo(it.bounds, eye) > drawDistance || !view.touches(it.bounds)) continue;
+            if (it.renderer->material && it.renderer->material->color.a < 0.999f) transparent.push_back(&it);
+            else opaque.push_back(&it);
         }
+        std::vector<float> away(items.size());
+        for (const DrawItem* it : opaque) away[static_cast<std::size_t>(it - items.data())] = distanceTo(it->bounds, eye);
+        std::stable_sort(opaque.begin(), opaque.end(), [&](const DrawItem* a, const DrawItem* b) {
+            return away[static_cast<std::size_t>(a - items.data())] < away[static_cast<std::size_t>(b - items.data())];
+        });
+        for (const DrawItem* it : opaque) drawItem(*it);
+        if (env.sky && cam->clearFlags == CameraClearFlags::SolidColor) {
+            Matrix4x4 inv = viewProj.inverse();
+            sky_.use();
+            glUniformMatrix4fv(sky_.uniform("uInvViewProj"), 1, GL_FALSE, inv.m);
+            glUniform3f(sky_.uniform("uZenith"), env.skyZenith.r, env.skyZenith.g, env.skyZenith.b);
+            glUniform3f(sky_.uniform("uHorizon"), env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
+            glUniform3f(sky_.uniform("uGround"), env.groundColor.r, env.groundColor.g, env.groundColor.b);
+            Vector3 towards = sun ? -sun->transform().forward().normalized() : Vector3(0, 1, 0);
+            Color sc = sun ? sun->color : Color::black();
+            glUniform3f(sky_.uniform("uSunDir"), towards.x, towards.y, towards.z);
+            glUniform3f(sky_.uniform("uSunColor"), sc.r, sc.g, sc.b);
+            // At the far plane behind what is drawn: only the pixels nothing covers are shaded.
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
+            glBindVertexArray(skyVao_);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glEnable(GL_CULL_FACE);
+            glDepthMask(GL_TRUE);
+            ++stats.drawCalls;
+        }
+
+        lit_.use();
         if (!transparent.empty()) {
             std::sort(transparent.begin(), transparent.end(), [&](const DrawItem* a, const DrawItem* b) {
                 return Vector3::Distance(a->model.GetPosition(), eye) > Vector3::Distance(b->model.GetPosition(), eye);

@@ -57,11 +57,19 @@ void SkinnedMesh::deform() {
 
     // Bone matrices in this object's space.
     const Matrix4x4 toLocal = transform().worldToLocalMatrix();
-    std::vector<Matrix4x4> m(bones.size());
+    // Parents come before their children, so a bone whose object hangs under its parent bone's
+    // takes the parent's world matrix times its own local one, not a walk up the whole chain.
+    std::vector<Matrix4x4> world(bones.size()), m(bones.size());
     for (std::size_t b = 0; b < bones.size(); ++b) {
         GameObject* bone = bones[b].get();
         if (!bone) return;
-        m[b] = toLocal * bone->transform().localToWorldMatrix() * skin->inverseBindPoses[b];
+        const Transform& t = bone->transform();
+        const int parent = skin->parents[b];
+        if (parent >= 0 && static_cast<std::size_t>(parent) < b && t.parent() == &bones[static_cast<std::size_t>(parent)]->transform())
+            world[b] = world[static_cast<std::size_t>(parent)] * Matrix4x4::TRS(t.localPosition, t.localRotation, t.localScale);
+        else
+            world[b] = t.localToWorldMatrix();
+        m[b] = toLocal * world[b] * skin->inverseBindPoses[b];
     }
     const std::size_t n = bind.vertices.size();
     if (target_->vertices.size() != n || skin->joints.size() != n) return;
