@@ -10,11 +10,8 @@ namespace bm::content {
 
 namespace {
 
-gunType kindOf(const std::string& s) {
-    if (s == "MACHINE_GUN") return gunType::MACHINE_GUN;
-    if (s == "SHOTGUN") return gunType::SHOTGUN;
-    if (s == "GRENADE_LAUNCHER") return gunType::GRENADE_LAUNCHER;
-    if (s == "KNIFE") return gunType::KNIFE;
+WeaponKind kindOf(const std::string& s) {
+    if (auto kind = weaponKindNamed(s)) return *kind;
     throw std::runtime_error("unknown weapon kind " + s);
 }
 
@@ -38,7 +35,7 @@ std::vector<WeaponTuning> parseWeapons(std::string_view text, std::string* error
             if (w.name.empty() || !names.insert(w.name).second)
                 throw std::runtime_error("weapon names must be unique and not empty: \"" + w.name + "\"");
             w.kind = kindOf(j.at("kind").get<std::string>());
-            w.singleFire = j.value("singleFire", w.kind == gunType::KNIFE);
+            w.singleFire = j.value("singleFire", w.kind == WeaponKind::KNIFE);
             w.sniper = j.value("sniper", false);
             w.fireRate = positive(j, "fireRate", w.fireRate, w.name);
             w.bulletsPerClip = positive(j, "bulletsPerClip", w.bulletsPerClip, w.name);

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "weapons/GunType.h"
+#include "weapons/WeaponKind.h"
 
 namespace bm::content {
 
 struct WeaponTuning {
     std::string name;
-    gunType kind = gunType::MACHINE_GUN;
+    WeaponKind kind = WeaponKind::MACHINE_GUN;
     bool singleFire = false;
     bool sniper = false;  // a scope and the sniper's view-model animation
     float fireRate = 0.1f;

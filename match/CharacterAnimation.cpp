@@ -126,7 +126,7 @@ void CharacterAnimation::ThirdPersonWeaponControl() {
     const WeaponScript* w = selectedWeapon();
     if (!w) return;
     const animations& a = Animations;
-    if (w->isReload && a.reload && w->GunType != gunType::KNIFE) {
+    if (w->isReload && a.reload && w->behaviour().reloads()) {
         animationForHands = a.reload->name();
         return;
     }

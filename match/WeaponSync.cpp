@@ -66,23 +66,10 @@ void WeaponSync::setUp() {
     if (AudioSource* source = GetComponent<AudioSource>()) source->playOnAwake = false;
     WeaponScript* w = firstPersonWeapon.get();
     if (!w) return;
-    switch (w->GunType) {
-        case gunType::MACHINE_GUN:
-            if (!w->machineGun.bullet.empty()) bullet = w->machineGun.bullet;
-            if (w->machineGun.fireSound) fireAudio = w->machineGun.fireSound;
-            break;
-        case gunType::SHOTGUN:
-            if (!w->ShotGun.bullet.empty()) bullet = w->ShotGun.bullet;
-            if (w->ShotGun.fireSound) fireAudio = w->ShotGun.fireSound;
-            break;
-        case gunType::GRENADE_LAUNCHER:
-            if (!w->grenadeLauncher.projectile.empty()) projectile = w->grenadeLauncher.projectile;
-            if (w->grenadeLauncher.fireSound) fireAudio = w->grenadeLauncher.fireSound;
-            break;
-        case gunType::KNIFE:
-            if (w->knife.fireSound) fireAudio = w->knife.fireSound;
-            break;
-    }
+    const RemoteShotLook look = w->behaviour().remoteLook(*w);
+    if (!look.bullet.empty()) bullet = look.bullet;
+    if (!look.projectile.empty()) projectile = look.projectile;
+    if (look.fireSound) fireAudio = look.fireSound;
 }
 
 bool WeaponSync::accept(const char* what, float value, float most) {

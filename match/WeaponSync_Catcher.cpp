@@ -33,12 +33,15 @@ void WeaponSync_Catcher::Fire() {
     }
     PlayerNetworkController* sync = pnc.get();
     if (!sync) return;
-    switch (w->GunType) {
-        case gunType::MACHINE_GUN: sync->syncMachineGun(w->errorAngle); break;
-        case gunType::SHOTGUN: sync->syncShotGun(w->ShotGun.fractions); break;
-        case gunType::GRENADE_LAUNCHER: sync->syncGrenadeLauncher(static_cast<float>(w->grenadeLauncher.initialSpeed)); break;
-        case gunType::KNIFE: sync->syncKnife(); break;
-    }
+    struct ToSync final : ShotReceiver {
+        PlayerNetworkController& sync;
+        explicit ToSync(PlayerNetworkController& s) : sync(s) {}
+        void machineGunShot(float errorAngle) override { sync.syncMachineGun(errorAngle); }
+        void shotgunShot(std::int32_t pellets) override { sync.syncShotGun(pellets); }
+        void grenadeLauncherShot(float initialSpeed) override { sync.syncGrenadeLauncher(initialSpeed); }
+        void knifeStab() override { sync.syncKnife(); }
+    } to(*sync);
+    w->behaviour().describeShot(*w, to);
 }
 
 }  // namespace bm

@@ -11,8 +11,8 @@ void AmmoDeactivator::Awake() { weapon = GetComponent<WeaponScript>(); }
 
 void AmmoDeactivator::FixedUpdate() {
     if (!weapon) weapon = GetComponent<WeaponScript>();
-    if (!weapon || weapon->GunType != gunType::GRENADE_LAUNCHER) return;
-    const bool loaded = weapon->grenadeLauncher.ammoCount != 0;
+    if (!weapon) return;
+    const bool loaded = weapon->loaded();
     for (auto& o : objectsToDeactivate)
         if (o) o->SetActive(loaded);
 }

@@ -31,17 +31,10 @@ void AmmoDisplay::Update() {
     WeaponScript* selected = weaponManager->SelectedWeapon.get();
     if (selected) weaponscript = selected;
     if (WeaponScript* w = weaponscript.get()) {
-        switch (w->GunType) {
-            case gunType::MACHINE_GUN:
-                bulletsLeft = w->machineGun.bulletsLeft;
-                clips = static_cast<float>(w->machineGun.clips);
-                break;
-            case gunType::SHOTGUN:
-                bulletsLeft = w->ShotGun.bulletsLeft;
-                clips = static_cast<float>(w->ShotGun.clips);
-                break;
-            case gunType::GRENADE_LAUNCHER: clips = static_cast<float>(w->grenadeLauncher.ammoCount); break;
-            case gunType::KNIFE: break;
+        const AmmoCount a = w->ammo();
+        if (a.counted) {
+            if (a.clipFed) bulletsLeft = a.inClip;
+            clips = static_cast<float>(a.reserve);
         }
     }
     if (currentWeapon.get() != selected) {
@@ -53,11 +46,10 @@ void AmmoDisplay::Update() {
 std::string AmmoDisplay::counterText() const {
     const WeaponScript* w = weaponscript.get();
     if (!w) return {};
-    switch (w->GunType) {
-        case gunType::KNIFE: return kInfinity;
-        case gunType::GRENADE_LAUNCHER: return whole(clips);
-        default: return std::to_string(bulletsLeft) + " | " + whole(clips);
-    }
+    const AmmoCount a = w->ammo();
+    if (!a.counted) return kInfinity;
+    if (!a.clipFed) return whole(clips);
+    return std::to_string(bulletsLeft) + " | " + whole(clips);
 }
 
 void AmmoDisplay::OnGUI() {

@@ -56,32 +56,11 @@ void WeaponPickUp::AssignWeapon(GameObject& pickup) {
 
     WeaponScript* w = newWeapon.get();
     if (!w || !carries(w)) return;
-    bool added = false;
-    switch (w->GunType) {
-        case gunType::MACHINE_GUN:
-            if (w->machineGun.clips < reserveAmmoLimit * w->machineGun.bulletsPerClip) {
-                w->machineGun.clips += w->machineGun.bulletsPerClip * pickAmmoMultiply;
-                added = true;
-            }
-            break;
-        case gunType::SHOTGUN:
-            if (w->ShotGun.clips < reserveAmmoLimit * w->ShotGun.bulletsPerClip) {
-                w->ShotGun.clips += w->ShotGun.bulletsPerClip * pickAmmoMultiply;
-                added = true;
-            }
-            break;
-        case gunType::GRENADE_LAUNCHER:
-            if (w->grenadeLauncher.ammoCount < reserveAmmoLimit) {
-                w->grenadeLauncher.ammoCount += pickAmmoMultiply;
-                added = true;
-            }
-            break;
-        case gunType::KNIFE: break;
-    }
+    const bool added = w->behaviour().takeAmmo(*w, reserveAmmoLimit, pickAmmoMultiply);
     if (added) {
         app().Destroy(pickup);
         addMessage("Picked ammo for | " + w->weaponName);
-    } else if (w->GunType != gunType::KNIFE) {
+    } else if (w->behaviour().takesAmmo()) {
         text = "Full Ammo    ";
     }
 }

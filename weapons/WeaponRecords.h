@@ -1,6 +1,6 @@
 #pragma once
 // The parameter records that every WeaponScript carries, one per weapon kind plus the aim, sway,
-// lag and camera-kick tuning. All values are per-weapon scene settings; these are the defaults.
+// lag and camera-kick tuning; a weapon's behaviour (WeaponBehaviour) uses the record of its kind. All values are per-weapon scene settings; these are the defaults.
 // Object templates are named templates of the App (empty: none); times are seconds, angles
 // degrees, distances world units.
 #include <cstdint>
@@ -17,32 +17,60 @@ namespace bm {
 
 using SoundClip = std::shared_ptr<const AudioClip>;
 
-struct MachineGun {
-    std::string bullet;            // carries Bullet
-    Ref<GameObject> muzzleFlash;   // shown for each shot
+// The clip and the loose reserve of a clip-fed weapon (machine guns and shotguns), with the one
+// reload rule both follow: a reload moves as many reserve bullets as the clip lacks.
+struct Magazine {
+    std::string bullet;  // the shot template (a bullet, or the shotgun's pellet)
     SoundClip fireSound;
     SoundClip reloadSound;
-    Ref<Light> pointLight;         // lit with the flash
-    float fireRate = 0.05f;        // seconds between shots
+    float fireRate = 0;    // seconds between shots
+    float reloadTime = 0;
     std::int32_t bulletsPerClip = 40;
     std::int32_t clips = 15;       // loose reserve bullets, not magazines
     std::int32_t bulletsLeft = 0;  // filled at first activation
-    float reloadTime = 1.0f;
+
+    bool clipEmpty() const { return bulletsLeft == 0; }
+    // R reloads a clip that is not full while reserve is left.
+    bool canReload() const { return clips > 0 && bulletsLeft != bulletsPerClip; }
+    void fillClip() { bulletsLeft = bulletsPerClip; }
+    // Moves reserve bullets into the clip, as many as it lacks or as there are.
+    void refill() {
+        const std::int32_t need = bulletsPerClip - bulletsLeft;
+        if (need < clips) {
+            clips -= need;
+            bulletsLeft += need;
+        } else {
+            bulletsLeft += clips;
+            clips = 0;
+        }
+    }
+    // A pickup adds `multiply` clips' worth of reserve while the reserve holds fewer than `limit`
+    // clips' worth; false when it was already that full.
+    bool addReserve(std::int32_t limit, std::int32_t multiply) {
+        if (clips >= limit * bulletsPerClip) return false;
+        clips += bulletsPerClip * multiply;
+        return true;
+    }
+};
+
+struct MachineGun : Magazine {
+    MachineGun() {
+        fireRate = 0.05f;
+        reloadTime = 1.0f;
+    }
+    Ref<GameObject> muzzleFlash;  // shown for each shot
+    Ref<Light> pointLight;        // lit with the flash
     float NoAimErrorAngle = 3.0f;
     float AimErrorAngle = 0.0f;
 };
 
-struct shotGun {
-    std::string bullet;  // the pellet
-    std::int32_t fractions = 5;
+struct shotGun : Magazine {
+    shotGun() {
+        fireRate = 1.0f;
+        reloadTime = 2.0f;
+    }
+    std::int32_t fractions = 5;  // pellets per shot
     float errorAngle = 3.0f;
-    float fireRate = 1.0f;
-    float reloadTime = 2.0f;
-    SoundClip fireSound;
-    SoundClip reloadSound;
-    std::int32_t bulletsPerClip = 40;
-    std::int32_t bulletsLeft = 0;
-    std::int32_t clips = 15;
     Ref<GameObject> smoke;  // carried for the scene; nothing drives it
 };
 

@@ -8,16 +8,12 @@
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/CharacterController.h"
-#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "weapons/Bullet.h"
-#include "weapons/Projectile.h"
 #include "weapons/SniperAnimation.h"
 #include "weapons/WeaponAnimation.h"
 #include "weapons/WeaponFireRelay.h"
-#include "weapons/WeaponSpawn.h"
 
 namespace bm {
 
@@ -28,6 +24,7 @@ constexpr float kAimRayLength = 300.0f;
 constexpr float kAimFallbackDistance = 100.0f;
 constexpr float kSwayDeadZone = 0.1f;
 constexpr double kNoRunAfterShot = 0.35;
+constexpr double kHeavyKickTime = 0.1;
 }  // namespace
 
 void WeaponScript::Awake() {
@@ -69,22 +66,25 @@ void WeaponScript::Start() {
             }
     }
     defaultPosition = transform().localPosition;
-    switch (GunType) {
-        case gunType::MACHINE_GUN:
-            machineGun.bulletsLeft = machineGun.bulletsPerClip;
-            if (machineGun.muzzleFlash) machineGun.muzzleFlash->SetActive(false);
-            canAim = canFire = true;
-            break;
-        case gunType::GRENADE_LAUNCHER: canAim = canFire = true; break;
-        case gunType::SHOTGUN:
-            ShotGun.bulletsLeft = ShotGun.bulletsPerClip;
-            canAim = canFire = true;
-            break;
-        case gunType::KNIFE:
-            canAim = false;
-            canFire = true;
-            break;
-    }
+    canAim = behaviour().aimable();
+    canFire = true;
+    behaviour().arm(*this);
+}
+
+bool WeaponScript::clipEmpty() const {
+    const Magazine* m = behaviour().magazine(*this);
+    return m && m->clipEmpty();
+}
+
+bool WeaponScript::hasReserve() const {
+    const Magazine* m = behaviour().magazine(*this);
+    return m && m->clips > 0;
+}
+
+bool WeaponScript::loaded() const {
+    const AmmoCount a = ammo();
+    if (!a.counted) return true;
+    return (a.clipFed ? a.inClip : a.reserve) != 0;
 }
 
 Camera* WeaponScript::mainCamera() {
@@ -114,29 +114,7 @@ void WeaponScript::Update() {
     }
 }
 
-void WeaponScript::frameStep() {
-    switch (GunType) {
-        case gunType::MACHINE_GUN:
-            if (!fire || isReload) {
-                setCanRun();
-                if (machineGun.muzzleFlash) machineGun.muzzleFlash->SetActive(false);
-            } else {
-                machineGunFire();
-            }
-            if (isReload) canAim = false;
-            break;
-        case gunType::SHOTGUN:
-            if (!fire || isReload) setCanRun();
-            else shotGunFire();
-            if (isReload) canAim = false;
-            break;
-        case gunType::GRENADE_LAUNCHER:
-            if (fire && !isReload) grenadeLauncherFIre();
-            else setCanRun();
-            break;
-        case gunType::KNIFE: break;
-    }
-}
+void WeaponScript::frameStep() { behaviour().frameStep(*this); }
 
 void WeaponScript::inputStep() {
     TouchControls& keys = app().input().touch();
@@ -145,34 +123,13 @@ void WeaponScript::inputStep() {
     const bool held = keys.GetKey(KeyCode::G);
     fire = held && canFire && !singleFire;
 
-    const bool direct = singleFire && canFire && !isReload;
-    switch (GunType) {
-        case gunType::MACHINE_GUN:
-            if (keys.GetKeyDown(KeyCode::G) && direct) machineGunFire();
-            else setCanRun();
-            break;
-        case gunType::GRENADE_LAUNCHER:
-            if (held && direct) grenadeLauncherFIre();
-            break;
-        case gunType::SHOTGUN:
-            if (held && direct) shotGunFire();
-            break;
-        case gunType::KNIFE:
-            if (held && direct) StartCoroutine(knifeOneShot());
-            break;
-    }
+    behaviour().trigger(*this, singleFire && canFire && !isReload, keys.GetKeyDown(KeyCode::G), held);
 
     // A weapon being taken out (deselected, still shown) takes no reload.
-    if (keys.GetKeyDown(KeyCode::R) && !isReload && canFire) {
-        if (GunType == gunType::MACHINE_GUN && machineGun.clips > 0 && machineGun.bulletsLeft != machineGun.bulletsPerClip)
-            StartCoroutine(machineGunReload());
-        else if (GunType == gunType::SHOTGUN && ShotGun.clips > 0 && ShotGun.bulletsLeft != ShotGun.bulletsPerClip)
-            StartCoroutine(shotGunReload());
-    }
+    if (keys.GetKeyDown(KeyCode::R) && !isReload && canFire) behaviour().reloadKey(*this);
 }
 
-template <typename AmmoTest, typename Shot>
-void WeaponScript::schedule(float interval, AmmoTest ammoLeft, Shot shot) {
+void WeaponScript::schedule(float interval, const std::function<bool()>& ammoLeft, const std::function<void()>& shot) {
     const float now = static_cast<float>(app().time().time);
     const float frame = app().time().deltaTime;
     // An idle trigger sends its first shot out now rather than catching up on missed ones.
@@ -181,23 +138,6 @@ void WeaponScript::schedule(float interval, AmmoTest ammoLeft, Shot shot) {
         shot();
         nextFireTime += interval;
     }
-}
-
-void WeaponScript::machineGunFire() {
-    if (machineGun.bulletsLeft == 0) return;
-    schedule(machineGun.fireRate, [&] { return machineGun.bulletsLeft != 0; },
-             [&] { StartCoroutine(machineGunOneShot()); });
-}
-
-void WeaponScript::shotGunFire() {
-    if (ShotGun.bulletsLeft == 0) return;
-    schedule(ShotGun.fireRate, [&] { return ShotGun.bulletsLeft != 0; }, [&] { StartCoroutine(shotGunOneShot()); });
-}
-
-void WeaponScript::grenadeLauncherFIre() {
-    if (grenadeLauncher.ammoCount == 0 || !canFire) return;
-    schedule(grenadeLauncher.reloadTime, [&] { return grenadeLauncher.ammoCount > 0; },
-             [&] { StartCoroutine(grenadeLauncherOneShot()); });
 }
 
 Vector3 WeaponScript::GetCenterOfScreen() {
@@ -212,7 +152,7 @@ Vector3 WeaponScript::GetCenterOfScreen() {
 
 void WeaponScript::selectWeapon() {
     canFire = true;
-    canAim = GunType != gunType::KNIFE;
+    canAim = behaviour().aimable();
     aimed = false;
     if (weaponAnimation) weaponAnimation->takeIn();
     if (sniperAnimation) sniperAnimation->takeIn();
@@ -220,12 +160,7 @@ void WeaponScript::selectWeapon() {
     // back; its reload was ended, without moving anything, when it was put away. (The first
     // selection comes before the clip is filled at Start.)
     if (!started() || !gameObject().activeInHierarchy()) return;
-    if (GunType == gunType::MACHINE_GUN && machineGun.bulletsLeft == 0 && machineGun.clips > 0)
-        StartCoroutine(machineGunReload());
-    else if (GunType == gunType::SHOTGUN && ShotGun.bulletsLeft == 0 && ShotGun.clips > 0)
-        StartCoroutine(shotGunReload());
-    else if (GunType == gunType::GRENADE_LAUNCHER && reloadCut_ && grenadeLauncher.ammoCount > 0)
-        StartCoroutine(grenadeLauncherReload());
+    behaviour().reloadOnSelect(*this, reloadCut_);
     reloadCut_ = false;
 }
 
@@ -257,109 +192,49 @@ void WeaponScript::playSound(const SoundClip& clip) {
     }
 }
 
-// ---- machine gun and shotgun ----
+void WeaponScript::markShot() { lastShot = static_cast<float>(app().time().time); }
 
-Routine WeaponScript::machineGunOneShot() {
-    if (firePoint) {
-        Transform& fp = firePoint->transform();
-        const Quaternion remembered = fp.rotation();
-        fp.LookAt(GetCenterOfScreen());
-        if (GameObject* b = spawnTemplate(app(), machineGun.bullet, fp.position(), fp.rotation())) armShot(*b);
-        fp.setRotation(remembered);
-    }
-    lastShot = static_cast<float>(app().time().time);
-    machineGun.bulletsLeft -= 1;
-    playSound(machineGun.fireSound);
-    StartCoroutine(machineGunMuzzleFlash());
-    if (!aimed || Aim.playAnimation) {
-        if (weaponAnimation) weaponAnimation->Fire();
-        if (sniperAnimation) sniperAnimation->Fire();
-    }
-    if (Recoil) {
-        if (mouseLook) mouseLook->Recoil(CameraRecoil.recoilPower);
-        StartCoroutine(machineGunCameraRecoil());
-    }
+void WeaponScript::relayShot() {
     if (wsc) wsc->Fire();
-    if (machineGun.clips > 0 && machineGun.bulletsLeft == 0) {
-        noBullets = true;
-        co_await seconds(1);
-        if (!isReload && canFire) StartCoroutine(machineGunReload());
-    }
 }
 
-Routine WeaponScript::shotGunOneShot() {
-    if (firePoint) {
-        Transform& fp = firePoint->transform();
-        fp.LookAt(GetCenterOfScreen());
-        const Quaternion remembered = fp.rotation();
-        const float e = ShotGun.errorAngle;
-        for (int i = 0; i < ShotGun.fractions; ++i) {
-            const Vector3 p = app().random().insideUnitSphere();
-            fp.setRotation(Quaternion::Euler(p.x * e, p.y * e, p.z * e) * transform().rotation());
-            if (GameObject* b = spawnTemplate(app(), ShotGun.bullet, fp.position(), fp.rotation())) armShot(*b);
-        }
-        fp.setRotation(remembered);
-    }
-    lastShot = static_cast<float>(app().time().time);
-    playSound(ShotGun.fireSound);
-    ShotGun.bulletsLeft -= 1;
-    if ((!aimed || Aim.playAnimation) && weaponAnimation) weaponAnimation->Fire();
-    if (wsc) wsc->Fire();
-    if (Recoil) {
-        StartCoroutine(shotGunCameraRecoil());
-        if (mouseLook) mouseLook->Recoil(CameraRecoil.recoilPower);
-    }
-    if (ShotGun.clips > 0 && ShotGun.bulletsLeft == 0) {
-        noBullets = true;
-        co_await seconds(1);
-        if (!isReload && canFire) StartCoroutine(shotGunReload());
-    }
+void WeaponScript::viewModelFire(bool evenWhenAimed) {
+    if (!evenWhenAimed && aimed && !Aim.playAnimation) return;
+    if (weaponAnimation) weaponAnimation->Fire();
+    if (sniperAnimation) sniperAnimation->Fire();
 }
 
-Routine WeaponScript::machineGunMuzzleFlash() {
-    if (machineGun.muzzleFlash) {
-        const int angle = app().random().RangeInt(0, 358);
-        machineGun.muzzleFlash->transform().localRotation =
-            Quaternion::AngleAxis(static_cast<float>(angle), Vector3(-1, 0, 0));
-        machineGun.muzzleFlash->SetActive(true);
-    }
-    if (machineGun.pointLight) machineGun.pointLight->setEnabled(true);
-    co_await seconds(0.04);
-    if (machineGun.muzzleFlash) machineGun.muzzleFlash->SetActive(false);
-    if (machineGun.pointLight) machineGun.pointLight->setEnabled(false);
+void WeaponScript::viewModelReload(float time) {
+    if (weaponAnimation) weaponAnimation->Reloading(time);
+    if (sniperAnimation) sniperAnimation->Reloading(time);
 }
 
-Routine WeaponScript::machineGunCameraRecoil() {
+void WeaponScript::kickCamera(float pitchFrom, float pitchTo, float yawFrom, float yawTo, double hold) {
+    if (!Recoil) return;
+    if (mouseLook) mouseLook->Recoil(CameraRecoil.recoilPower);
+    StartCoroutine(cameraKick(pitchFrom, pitchTo, yawFrom, yawTo, hold));
+}
+
+void WeaponScript::heavyKick() {
     const float s = CameraRecoil.shakeAmount;
-    camPos = Quaternion::Euler(app().random().Range(0, -s), app().random().Range(-s, s), 0);
-    co_await seconds(0.05);
+    kickCamera(-1.5f * s, -s, s / 3.0f, 0.5f * s, kHeavyKickTime);
+}
+
+Routine WeaponScript::cameraKick(float pitchFrom, float pitchTo, float yawFrom, float yawTo, double hold) {
+    camPos = Quaternion::Euler(app().random().Range(pitchFrom, pitchTo), app().random().Range(yawFrom, yawTo), 0);
+    co_await seconds(hold);
     camPos = camDefaultRotation;
 }
 
-Routine WeaponScript::shotGunCameraRecoil() {
-    const float s = CameraRecoil.shakeAmount;
-    camPos = Quaternion::Euler(app().random().Range(-1.5f * s, -s), app().random().Range(s / 3.0f, 0.5f * s), 0);
-    co_await seconds(0.1);
-    camPos = camDefaultRotation;
-}
-
-Routine WeaponScript::machineGunReload() {
+Routine WeaponScript::reload(Magazine& magazine) {
     aimed = false;
     canAim = false;
     isReload = true;
-    if (weaponAnimation) weaponAnimation->Reloading(machineGun.reloadTime);
-    if (sniperAnimation) sniperAnimation->Reloading(machineGun.reloadTime);
-    playSound(machineGun.reloadSound);
-    co_await seconds(machineGun.reloadTime);
-    if (machineGun.clips > 0) {
-        const int need = machineGun.bulletsPerClip - machineGun.bulletsLeft;
-        if (need < machineGun.clips) {
-            machineGun.clips -= need;
-            machineGun.bulletsLeft += need;
-        } else {
-            machineGun.bulletsLeft += machineGun.clips;
-            machineGun.clips = 0;
-        }
+    viewModelReload(magazine.reloadTime);
+    playSound(magazine.reloadSound);
+    co_await seconds(magazine.reloadTime);
+    if (magazine.clips > 0) {
+        magazine.refill();
         noBullets = false;
         canAim = true;
         isReload = false;
@@ -367,98 +242,11 @@ Routine WeaponScript::machineGunReload() {
     }
 }
 
-Routine WeaponScript::shotGunReload() {
-    isReload = true;
-    aimed = false;
-    if (weaponAnimation) weaponAnimation->Reloading(ShotGun.reloadTime);
-    playSound(ShotGun.reloadSound);
-    co_await seconds(ShotGun.reloadTime);
-    if (ShotGun.clips > 0) {
-        const int need = ShotGun.bulletsPerClip - ShotGun.bulletsLeft;
-        if (need < ShotGun.clips) {
-            ShotGun.clips -= need;
-            ShotGun.bulletsLeft += need;
-        } else {
-            ShotGun.bulletsLeft += ShotGun.clips;
-            ShotGun.clips = 0;
-        }
-        noBullets = false;
-        canAim = true;
-        isReload = false;
-        setCanRun();
-    }
-}
-
-// ---- grenade launcher and knife ----
-
-void WeaponScript::grenadeFireFeedback() {
-    if ((!aimed || Aim.playAnimation) && weaponAnimation) weaponAnimation->Fire();
-    if (Recoil) {
-        if (mouseLook) mouseLook->Recoil(CameraRecoil.recoilPower);
-        StartCoroutine(grenadeLauncherCameraRecoil());
-    }
-}
-
-Routine WeaponScript::grenadeLauncherOneShot() {
-    if (grenadeLauncher.shotDelay > 0) {
-        grenadeFireFeedback();
-        StartCoroutine(grenadeLauncherReload());
-        co_await seconds(grenadeLauncher.shotDelay);
-    }
-    if (wsc) wsc->Fire();
-    if (firePoint) {
-        Transform& fp = firePoint->transform();
-        if (GameObject* g = spawnTemplate(app(), grenadeLauncher.projectile, fp.position(), fp.rotation())) {
-            if (auto* p = g->GetComponent<Projectile>()) p->isRemote = false;
-            if (auto* body = g->GetComponent<Rigidbody>())
-                body->setVelocity(transform().TransformDirection(
-                    Vector3(0, 0, static_cast<float>(grenadeLauncher.initialSpeed))));
-            if (auto* own = g->GetComponent<Collider>())
-                for (Collider* c : gameObject().root().GetComponentsInChildren<Collider>(true))
-                    Physics::IgnoreCollision(*own, *c);
-        }
-    }
-    lastShot = static_cast<float>(app().time().time);
-    grenadeLauncher.ammoCount -= 1;
-    playSound(grenadeLauncher.fireSound);
-    if (grenadeLauncher.shotDelay == 0) {
-        grenadeFireFeedback();
-        if (grenadeLauncher.ammoCount > 0) StartCoroutine(grenadeLauncherReload());
-    }
-}
-
-Routine WeaponScript::grenadeLauncherReload() {
-    isReload = true;
-    co_await seconds(grenadeLauncher.waitBeforeReload);
-    aimed = false;
-    if (weaponAnimation) weaponAnimation->Reloading(grenadeLauncher.reloadTime);
-    playSound(grenadeLauncher.reloadSound);
-    co_await seconds(grenadeLauncher.reloadTime);
-    isReload = false;
-}
-
-Routine WeaponScript::grenadeLauncherCameraRecoil() {
-    const float s = CameraRecoil.shakeAmount;
-    camPos = Quaternion::Euler(app().random().Range(-1.5f * s, -s), app().random().Range(s / 3.0f, 0.5f * s), 0);
-    co_await seconds(0.1);
-    camPos = camDefaultRotation;
-}
-
-Routine WeaponScript::knifeOneShot() {
-    if (!(app().time().time > lastShot + knife.fireRate)) co_return;
-    // The swing closes the gate as well as the blow: a held key would otherwise start a stab in
-    // every frame until the first blow lands.
-    lastShot = static_cast<float>(app().time().time);
-    if (firePoint) firePoint->transform().LookAt(GetCenterOfScreen());
-    playSound(knife.fireSound);
-    if (weaponAnimation) weaponAnimation->Fire();
-    if (wsc) wsc->Fire();
-    co_await seconds(knife.delayTime);
-    if (firePoint) {
-        Transform& fp = firePoint->transform();
-        if (GameObject* b = spawnTemplate(app(), knife.bullet, fp.position(), fp.rotation())) armShot(*b);
-    }
-    lastShot = static_cast<float>(app().time().time);
+Routine WeaponScript::reloadAfterLastRound(Magazine& magazine) {
+    if (magazine.clips <= 0 || !magazine.clipEmpty()) co_return;
+    noBullets = true;
+    co_await seconds(1);
+    if (!isReload && canFire) StartCoroutine(reload(magazine));
 }
 
 // ---- aim, sway, lag and camera recoil ----

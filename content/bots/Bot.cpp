@@ -270,9 +270,7 @@ void Bot::play(float) {
 
     // An empty weapon is reloaded; a weapon switch happens now and then.
     if (weapon && !weapon->isReload) {
-        const bool empty = (weapon->GunType == gunType::MACHINE_GUN && weapon->machineGun.bulletsLeft == 0) ||
-                           (weapon->GunType == gunType::SHOTGUN && weapon->ShotGun.bulletsLeft == 0);
-        if (empty && (weapon->machineGun.clips > 0 || weapon->ShotGun.clips > 0) && cooldown_ == 0) {
+        if (weapon->clipEmpty() && weapon->hasReserve() && cooldown_ == 0) {
             app_.input().tap(KeyCode::R);
             cooldown_ = kClickGap;
             ++stats_.reloads;
@@ -293,14 +291,14 @@ void Bot::play(float) {
         const float distance = Vector3::Distance(eye, chest);
         const bool onTarget = std::abs(yawError) < kAimTolerance && std::abs(pitchError) < kAimTolerance;
         // The knife reaches only arm's length: walk up to the opponent with it.
-        const bool knife = weapon && weapon->GunType == gunType::KNIFE;
+        const bool knife = weapon && weapon->melee();
         hold(KeyCode::W, knife ? distance > 1.5f : distance > 12);
         hold(KeyCode::S, false);
         // A little strafing, so two bots do not stand still and trade.
         const bool left = std::fmod(clock_, 3.0) < 1.5;
         hold(KeyCode::A, left && !knife);
         hold(KeyCode::D, !left && !knife);
-        const bool single = weapon && (weapon->singleFire || weapon->GunType != gunType::MACHINE_GUN);
+        const bool single = weapon && !weapon->automatic();
         if (onTarget && single) {
             // A single-shot weapon fires on each new press.
             if (singleFireGap_ <= 0) {

@@ -81,23 +81,13 @@ void addViewModelClips(Animation& anim, bool sniper) {
             anim.AddClip(AnimationClip::Create(name, length));
 }
 
-const char* kindName(gunType k) {
-    switch (k) {
-    case gunType::MACHINE_GUN: return "MACHINE_GUN";
-    case gunType::SHOTGUN: return "SHOTGUN";
-    case gunType::GRENADE_LAUNCHER: return "GRENADE_LAUNCHER";
-    case gunType::KNIFE: return "KNIFE";
-    }
-    return "MACHINE_GUN";
-}
-
 // Recipes are made once per weapon and shared by every player (their meshes are never edited).
-const art::WeaponRecipe& recipeOf(const std::string& name, gunType kind, bool sniper) {
+const art::WeaponRecipe& recipeOf(const std::string& name, WeaponKind kind, bool sniper) {
     static std::mutex lock;
     static std::map<std::string, art::WeaponRecipe> made;
     std::lock_guard<std::mutex> hold(lock);
     auto it = made.find(name);
-    if (it == made.end()) it = made.emplace(name, art::makeWeapon(name, kindName(kind), sniper)).first;
+    if (it == made.end()) it = made.emplace(name, art::makeWeapon(name, std::string(weaponKindName(kind)), sniper)).first;
     return it->second;
 }
 const art::WeaponRecipe& recipeOf(const WeaponTuning& t) { return recipeOf(t.name, t.kind, t.sniper); }
@@ -141,7 +131,7 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
     w.AddComponent<WeaponSync_Catcher>();
     auto& ws = w.AddComponent<WeaponScript>();
     ws.weaponName = t.name;
-    ws.GunType = t.kind;
+    ws.kind = t.kind;
     ws.singleFire = t.singleFire;
     ws.Recoil = t.recoilPower > 0;
     ws.CameraRecoil.recoilPower = t.recoilPower;
@@ -156,7 +146,7 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
     ws.SmoothMovement.Smooth = kLagSmooth;
     const std::string shot = t.shotTemplate();
     switch (t.kind) {
-    case gunType::MACHINE_GUN: {
+    case WeaponKind::MACHINE_GUN: {
         ws.machineGun.bullet = shot;
         ws.machineGun.fireRate = t.fireRate;
         ws.machineGun.bulletsPerClip = t.bulletsPerClip;
@@ -176,7 +166,7 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
         ws.machineGun.pointLight = light;
         break;
     }
-    case gunType::SHOTGUN:
+    case WeaponKind::SHOTGUN:
         ws.ShotGun.bullet = shot;
         ws.ShotGun.fractions = t.fractions;
         ws.ShotGun.errorAngle = t.errorAngle;
@@ -187,7 +177,7 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
         ws.ShotGun.fireSound = assets.shot(t.name);
         ws.ShotGun.reloadSound = assets.reload();
         break;
-    case gunType::GRENADE_LAUNCHER: {
+    case WeaponKind::GRENADE_LAUNCHER: {
         ws.grenadeLauncher.projectile = shot;
         ws.grenadeLauncher.initialSpeed = t.initialSpeed;
         ws.grenadeLauncher.reloadTime = t.reloadTime;
@@ -202,7 +192,7 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
         w.AddComponent<AmmoDeactivator>().objectsToDeactivate.push_back(loaded.gameObject());
         break;
     }
-    case gunType::KNIFE:
+    case WeaponKind::KNIFE:
         ws.knife.bullet = shot;
         ws.knife.fireRate = t.fireRate;
         ws.knife.delayTime = t.delayTime;
@@ -232,16 +222,16 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
         motion.parts.push_back(m);
     }
     // A pump is worked by hand: slower than a bolt.
-    motion.cycleTime = t.kind == gunType::SHOTGUN || t.kind == gunType::GRENADE_LAUNCHER ? 0.45f : std::min(0.09f, std::max(0.04f, t.fireRate * 0.8f));
+    motion.cycleTime = t.kind == WeaponKind::SHOTGUN || t.kind == WeaponKind::GRENADE_LAUNCHER ? 0.45f : std::min(0.09f, std::max(0.04f, t.fireRate * 0.8f));
     if (recipe.ejectsCases) {
         GameObject& port = app.createObject("EjectionPort", &w);
         port.transform().localPosition = recipe.ejectPort;
         motion.ejectPort = port;
         motion.caseMesh = assets.cube();
-        motion.caseMaterial = t.kind == gunType::SHOTGUN ? assets.plain("shell", Color(0.7f, 0.12f, 0.1f, 1))
+        motion.caseMaterial = t.kind == WeaponKind::SHOTGUN ? assets.plain("shell", Color(0.7f, 0.12f, 0.1f, 1))
                                                          : assets.plain("brass", Color(0.8f, 0.62f, 0.25f, 1));
     }
-    if (t.kind == gunType::SHOTGUN || t.kind == gunType::GRENADE_LAUNCHER) {
+    if (t.kind == WeaponKind::SHOTGUN || t.kind == WeaponKind::GRENADE_LAUNCHER) {
         MeshRenderer& flash = meshChild(app, w, "MuzzleFlash", assets.sphere(), assets.flash(),
                                         recipe.muzzle + Vector3(0, 0, 0.06f), Vector3(0.16f, 0.16f, 0.2f));
         motion.flash = flash.gameObject();
@@ -383,7 +373,7 @@ GameObject& buildPlayer(App& app, int team) {
     chooser.weaponManager = manager;
     chooser.characterMotor = motor;
     for (WeaponScript* w : built) {
-        if (w->GunType == gunType::KNIFE || w->GunType == gunType::GRENADE_LAUNCHER) chooser.knivesNades.push_back(w);
+        if (w->kind == WeaponKind::KNIFE || w->kind == WeaponKind::GRENADE_LAUNCHER) chooser.knivesNades.push_back(w);
         else chooser.twoHandedWeapons.push_back(w);
     }
     model.AddComponent<AnimationMixer>();
@@ -406,7 +396,7 @@ GameObject& buildPlayer(App& app, int team) {
         bool sniper = false;
         for (const WeaponTuning& t : builtInWeapons())
             if (t.name == w->weaponName) sniper = t.sniper;
-        const art::WeaponRecipe& recipe = recipeOf(w->weaponName, w->GunType, sniper);
+        const art::WeaponRecipe& recipe = recipeOf(w->weaponName, w->kind, sniper);
         for (GameObject* part : buildWeaponModel(app, m, recipe, nullptr)) part->GetComponent<MeshRenderer>()->castShadows = true;
         GameObject& muzzle = app.createObject("Muzzle", &m);
         muzzle.transform().localPosition = recipe.muzzle;
@@ -418,7 +408,7 @@ GameObject& buildPlayer(App& app, int team) {
         sync.muzzleFlash = flash;
         sync.bullet = builtInWeapons().front().shotTemplate();
         for (const WeaponTuning& t : builtInWeapons())
-            if (t.name == w->weaponName && t.kind != gunType::GRENADE_LAUNCHER) sync.bullet = t.shotTemplate();
+            if (t.name == w->weaponName && t.kind != WeaponKind::GRENADE_LAUNCHER) sync.bullet = t.shotTemplate();
         sync.projectile = kRemoteGrenade;
         sync.fireAudio = assets.shot(w->weaponName);
     }

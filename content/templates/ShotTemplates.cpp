@@ -123,12 +123,12 @@ void registerShotTemplates(App& app) {
     const WeaponTuning* launcher = nullptr;
     for (const WeaponTuning& w : builtInWeapons()) {
         const std::string name = w.shotTemplate();
-        if (w.kind == gunType::GRENADE_LAUNCHER) {
+        if (w.kind == WeaponKind::GRENADE_LAUNCHER) {
             launcher = &w;
             app.templates().add(name, [name](App& a) -> GameObject& { return grenade(a, name, kExplosion); });
         } else {
             app.templates().add(name, [name, w](App& a) -> GameObject& {
-                return bullet(a, name, w.speed, w.life, w.damage, w.kind != gunType::KNIFE);
+                return bullet(a, name, w.speed, w.life, w.damage, w.kind != WeaponKind::KNIFE);
             });
         }
     }

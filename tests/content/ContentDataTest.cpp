@@ -34,10 +34,10 @@ TEST(ContentData, TheShippedMapsHaveEverythingAMatchNeeds) {
 
 TEST(ContentData, TheShippedWeaponsCoverEveryKind) {
     int machineGuns = 0, snipers = 0;
-    std::set<gunType> kinds;
+    std::set<WeaponKind> kinds;
     for (const WeaponTuning& w : builtInWeapons()) {
         kinds.insert(w.kind);
-        if (w.kind == gunType::MACHINE_GUN) ++machineGuns;
+        if (w.kind == WeaponKind::MACHINE_GUN) ++machineGuns;
         if (w.sniper) ++snipers;
     }
     EXPECT_EQ(kinds.size(), 4u);

@@ -147,8 +147,8 @@ TEST_F(ContentScenes, ThePlayerTemplateCarriesTheWholeCharacter) {
         for (const WeaponTuning& t : builtInWeapons()) {
             auto it = std::find_if(weapons.begin(), weapons.end(), [&](WeaponScript* w) { return w->weaponName == t.name; });
             ASSERT_NE(it, weapons.end()) << t.name;
-            EXPECT_EQ((*it)->GunType, t.kind);
-            if (t.kind == gunType::MACHINE_GUN) {
+            EXPECT_EQ((*it)->kind, t.kind);
+            if (t.kind == WeaponKind::MACHINE_GUN) {
                 EXPECT_FLOAT_EQ((*it)->machineGun.fireRate, t.fireRate);
                 EXPECT_EQ((*it)->machineGun.bullet, t.shotTemplate());
             }

@@ -146,7 +146,7 @@ TEST_P(MovementFeel, TheSightsComeUpWithinAThirdOfASecond) {
     FeelRange range(GetParam());
     range.spawn();
     for (const Ref<WeaponScript>& w : std::vector<Ref<WeaponScript>>(range.manager().allWeapons)) {
-        if (!w || w->GunType == gunType::KNIFE) continue;
+        if (!w || w->kind == WeaponKind::KNIFE) continue;
         SCOPED_TRACE(w->weaponName);
         ASSERT_TRUE(range.select(w->weaponName));
         Camera& cam = range.camera();

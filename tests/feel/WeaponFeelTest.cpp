@@ -59,14 +59,14 @@ TEST_P(WeaponFeel, ATargetTouchingThePlayerIsHitByEveryHitscanWeaponAndTheKnife)
     int missed = 0, fired = 0;
     for (const std::string& name : carriedNames(range)) {
         WeaponScript* w = carried(range, name);
-        if (w->GunType == gunType::GRENADE_LAUNCHER) continue;
+        if (w->kind == WeaponKind::GRENADE_LAUNCHER) continue;
         SCOPED_TRACE(name);
         ASSERT_TRUE(range.select(name));
         for (float distance : {touching, 0.84f, 1.0f, 1.16f}) {
             DamageCounter& target = range.target(Vector3(0, FeelRange::kFloorY + 1, distance), Vector3(0.6f, 2, 0.4f));
             range.frame();
             range.tap(KeyCode::G);
-            range.run(w->GunType == gunType::KNIFE ? 0.7 : 0.5);
+            range.run(w->kind == WeaponKind::KNIFE ? 0.7 : 0.5);
             ++fired;
             if (target.hits.empty()) {
                 ++missed;
@@ -84,11 +84,11 @@ constexpr KeyCode kKeys[] = {KeyCode::G, KeyCode::R, KeyCode::Z, KeyCode::Alpha2
 
 // What a weapon has left to fire, clip and reserve together.
 int ammunition(const WeaponScript& w) {
-    switch (w.GunType) {
-        case gunType::MACHINE_GUN: return w.machineGun.bulletsLeft + w.machineGun.clips;
-        case gunType::SHOTGUN: return w.ShotGun.bulletsLeft + w.ShotGun.clips;
-        case gunType::GRENADE_LAUNCHER: return w.grenadeLauncher.ammoCount;
-        case gunType::KNIFE: return 1;
+    switch (w.kind) {
+        case WeaponKind::MACHINE_GUN: return w.machineGun.bulletsLeft + w.machineGun.clips;
+        case WeaponKind::SHOTGUN: return w.ShotGun.bulletsLeft + w.ShotGun.clips;
+        case WeaponKind::GRENADE_LAUNCHER: return w.grenadeLauncher.ammoCount;
+        case WeaponKind::KNIFE: return 1;
     }
     return 0;
 }
@@ -96,12 +96,12 @@ int ammunition(const WeaponScript& w) {
 // The longest a ready player waits from fire and reload pressed to the shot: a reload and one
 // interval of the weapon's kind.
 double reloadAndShot(const WeaponScript& w) {
-    switch (w.GunType) {
-        case gunType::MACHINE_GUN: return w.machineGun.reloadTime + w.machineGun.fireRate;
-        case gunType::SHOTGUN: return w.ShotGun.reloadTime + w.ShotGun.fireRate;
-        case gunType::GRENADE_LAUNCHER:
+    switch (w.kind) {
+        case WeaponKind::MACHINE_GUN: return w.machineGun.reloadTime + w.machineGun.fireRate;
+        case WeaponKind::SHOTGUN: return w.ShotGun.reloadTime + w.ShotGun.fireRate;
+        case WeaponKind::GRENADE_LAUNCHER:
             return w.grenadeLauncher.waitBeforeReload + 2.0 * w.grenadeLauncher.reloadTime;
-        case gunType::KNIFE: return w.knife.fireRate + w.knife.delayTime;
+        case WeaponKind::KNIFE: return w.knife.fireRate + w.knife.delayTime;
     }
     return 0;
 }
@@ -109,9 +109,9 @@ double reloadAndShot(const WeaponScript& w) {
 // Refills what a long run of presses used up, as ammunition pickups would.
 void topUp(WeaponScript& w, const content::WeaponTuning& t) {
     if (ammunition(w) > 0) return;
-    if (w.GunType == gunType::MACHINE_GUN) w.machineGun.clips = t.clips;
-    if (w.GunType == gunType::SHOTGUN) w.ShotGun.clips = t.clips;
-    if (w.GunType == gunType::GRENADE_LAUNCHER) w.grenadeLauncher.ammoCount = t.ammoCount;
+    if (w.kind == WeaponKind::MACHINE_GUN) w.machineGun.clips = t.clips;
+    if (w.kind == WeaponKind::SHOTGUN) w.ShotGun.clips = t.clips;
+    if (w.kind == WeaponKind::GRENADE_LAUNCHER) w.grenadeLauncher.ammoCount = t.ammoCount;
 }
 
 const content::WeaponTuning& tuningOf(const std::string& name) {

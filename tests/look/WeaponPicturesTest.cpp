@@ -132,14 +132,14 @@ TEST_F(WeaponPictures, EveryWeaponInFirstPersonHasItsOwnModelAndItsPartsMoveAsIt
         EXPECT_GE(materials.size(), 2u);
         looks[t.name] = rest;
 
-        if (t.kind == gunType::KNIFE) continue;
+        if (t.kind == WeaponKind::KNIFE) continue;
         // A shot: the cycling parts run back, a case flies out, a flash shows at the muzzle.
         std::map<std::string, Vector3> restAt;
         for (const MovingPart& p : motion->parts) restAt[p.part->name()] = p.part->transform().localPosition;
         ws->lastShot = static_cast<float>(app->time().time) + 0.001f;
         if (ws->machineGun.muzzleFlash) ws->machineGun.muzzleFlash->SetActive(true);
         app->frames(2, kDt);
-        if (t.kind != gunType::GRENADE_LAUNCHER) {
+        if (t.kind != WeaponKind::GRENADE_LAUNCHER) {
             EXPECT_GE(motion->casesInFlight(), 1u) << "a spent case";
         }
         const Bitmap firing = ScreenCapture::CaptureScreenshotAsImage(*app);

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SyncTeams,
 TEST_F(Sync, AShotgunShotArrivesAsEightHarmlessPelletsAndOneSound) {
     start(kModeTeamDeathmatch, kTeamRed, kTeamBlue);
     show(test::kShotgun);
-    firstPerson(test::kShotgun)->StartCoroutine(firstPerson(test::kShotgun)->shotGunOneShot());
+    firstPerson(test::kShotgun)->fireOneShot();
     ASSERT_TRUE(w.runUntil([&] { return !roots(b->app, test::kPellet).empty(); }, 2));
 
     ASSERT_EQ(bobCalls.size(), 1u);

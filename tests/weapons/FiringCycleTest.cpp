@@ -29,7 +29,7 @@ struct FiringCycle : RigTest {
 };
 
 TEST_F(FiringCycle, AutomaticMachineGunFiresTwentyShotsPerGameSecond) {
-    buildWith({"MK16", gunType::MACHINE_GUN});
+    buildWith({"MK16", WeaponKind::MACHINE_GUN});
     ASSERT_EQ(gun->machineGun.fireRate, 0.05f);
     gun->machineGun.bulletsLeft = 1000;
     input().press(KeyCode::G);
@@ -43,7 +43,7 @@ TEST_F(FiringCycle, AutomaticMachineGunFiresTwentyShotsPerGameSecond) {
 }
 
 TEST_F(FiringCycle, LongFramesReleaseSeveralShotsEach) {
-    buildWith({"MK16", gunType::MACHINE_GUN});
+    buildWith({"MK16", WeaponKind::MACHINE_GUN});
     gun->machineGun.bulletsLeft = 1000;
     input().press(KeyCode::G);
     frames(2);
@@ -57,7 +57,7 @@ TEST_F(FiringCycle, LongFramesReleaseSeveralShotsEach) {
 }
 
 TEST_F(FiringCycle, HeldTriggerStopsAtTheLastBulletOfTheClip) {
-    buildWith({"MK16", gunType::MACHINE_GUN});
+    buildWith({"MK16", WeaponKind::MACHINE_GUN});
     gun->machineGun.clips = 0;  // nothing to reload, so the gun stays dry
     input().press(KeyCode::G);
     run(3.0);
@@ -68,7 +68,7 @@ TEST_F(FiringCycle, HeldTriggerStopsAtTheLastBulletOfTheClip) {
 }
 
 TEST_F(FiringCycle, SemiAutomaticFiresOncePerPressAndNotBeforeNextFireTime) {
-    buildWith({"SR25", gunType::MACHINE_GUN, true});
+    buildWith({"SR25", WeaponKind::MACHINE_GUN, true});
     gun->machineGun.fireRate = 0.5f;
     input().tap(KeyCode::G);
     frames(1);
@@ -93,8 +93,8 @@ TEST_F(FiringCycle, SemiAutomaticShotgunAndLauncherRepeatWhileHeld) {
         double seconds;
         int expected;
     } cases[] = {
-        {{"Shotgun", gunType::SHOTGUN, true}, 2.5, 3},   // interval fireRate 1
-        {{"Launcher", gunType::GRENADE_LAUNCHER, true}, 2.5, 3},  // 0.5 + 0.5 reload
+        {{"Shotgun", WeaponKind::SHOTGUN, true}, 2.5, 3},   // interval fireRate 1
+        {{"Launcher", WeaponKind::GRENADE_LAUNCHER, true}, 2.5, 3},  // 0.5 + 0.5 reload
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spec.name);
@@ -116,20 +116,20 @@ TEST_F(FiringCycle, SemiAutomaticShotgunAndLauncherRepeatWhileHeld) {
 TEST_F(FiringCycle, ReloadKeyStartsNothingWithAFullClipOrNoReserve) {
     struct Case {
         const char* label;
-        gunType kind;
+        WeaponKind kind;
         int left, reserve;
     } cases[] = {
-        {"machine gun, full clip", gunType::MACHINE_GUN, 40, 15},
-        {"machine gun, no reserve", gunType::MACHINE_GUN, 10, 0},
-        {"shotgun, full clip", gunType::SHOTGUN, 40, 15},
-        {"shotgun, no reserve", gunType::SHOTGUN, 10, 0},
+        {"machine gun, full clip", WeaponKind::MACHINE_GUN, 40, 15},
+        {"machine gun, no reserve", WeaponKind::MACHINE_GUN, 10, 0},
+        {"shotgun, full clip", WeaponKind::SHOTGUN, 40, 15},
+        {"shotgun, no reserve", WeaponKind::SHOTGUN, 10, 0},
     };
-    buildWith({"Gun", gunType::MACHINE_GUN});
+    buildWith({"Gun", WeaponKind::MACHINE_GUN});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        gun->GunType = c.kind;
-        auto& left = c.kind == gunType::MACHINE_GUN ? gun->machineGun.bulletsLeft : gun->ShotGun.bulletsLeft;
-        auto& reserve = c.kind == gunType::MACHINE_GUN ? gun->machineGun.clips : gun->ShotGun.clips;
+        gun->kind = c.kind;
+        auto& left = c.kind == WeaponKind::MACHINE_GUN ? gun->machineGun.bulletsLeft : gun->ShotGun.bulletsLeft;
+        auto& reserve = c.kind == WeaponKind::MACHINE_GUN ? gun->machineGun.clips : gun->ShotGun.clips;
         left = c.left;
         reserve = c.reserve;
         input().tap(KeyCode::R);
@@ -143,23 +143,23 @@ TEST_F(FiringCycle, ReloadKeyStartsNothingWithAFullClipOrNoReserve) {
 
 TEST_F(FiringCycle, ReloadMovesBulletsFromTheReserve) {
     struct Case {
-        gunType kind;
+        WeaponKind kind;
         int left, reserve;
         int expectLeft, expectReserve;
         float reloadTime;
     } cases[] = {
-        {gunType::MACHINE_GUN, 25, 15, 40, 0, 1},   // need 15 is not below 15: all of it
-        {gunType::MACHINE_GUN, 30, 100, 40, 90, 1},
-        {gunType::MACHINE_GUN, 0, 7, 7, 0, 1},
-        {gunType::SHOTGUN, 25, 15, 40, 0, 2},
-        {gunType::SHOTGUN, 39, 100, 40, 99, 2},
+        {WeaponKind::MACHINE_GUN, 25, 15, 40, 0, 1},   // need 15 is not below 15: all of it
+        {WeaponKind::MACHINE_GUN, 30, 100, 40, 90, 1},
+        {WeaponKind::MACHINE_GUN, 0, 7, 7, 0, 1},
+        {WeaponKind::SHOTGUN, 25, 15, 40, 0, 2},
+        {WeaponKind::SHOTGUN, 39, 100, 40, 99, 2},
     };
-    buildWith({"Gun", gunType::MACHINE_GUN});
+    buildWith({"Gun", WeaponKind::MACHINE_GUN});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " " << c.left << "/" << c.reserve);
-        gun->GunType = c.kind;
-        auto& left = c.kind == gunType::MACHINE_GUN ? gun->machineGun.bulletsLeft : gun->ShotGun.bulletsLeft;
-        auto& reserve = c.kind == gunType::MACHINE_GUN ? gun->machineGun.clips : gun->ShotGun.clips;
+        gun->kind = c.kind;
+        auto& left = c.kind == WeaponKind::MACHINE_GUN ? gun->machineGun.bulletsLeft : gun->ShotGun.bulletsLeft;
+        auto& reserve = c.kind == WeaponKind::MACHINE_GUN ? gun->machineGun.clips : gun->ShotGun.clips;
         left = c.left;
         reserve = c.reserve;
         gun->aimed = true;
@@ -179,7 +179,7 @@ TEST_F(FiringCycle, ReloadMovesBulletsFromTheReserve) {
 }
 
 TEST_F(FiringCycle, DryClipWaitsOneSecondThenReloads) {
-    buildWith({"MK16", gunType::MACHINE_GUN});
+    buildWith({"MK16", WeaponKind::MACHINE_GUN});
     gun->machineGun.bulletsLeft = 1;
     input().press(KeyCode::G);
     frames(3);
@@ -199,7 +199,7 @@ TEST_F(FiringCycle, DryClipWaitsOneSecondThenReloads) {
 }
 
 TEST_F(FiringCycle, EmptyingTheLastClipWithoutReserveLeavesNoBulletsFalse) {
-    buildWith({"MK16", gunType::MACHINE_GUN});
+    buildWith({"MK16", WeaponKind::MACHINE_GUN});
     gun->machineGun.bulletsLeft = 2;
     gun->machineGun.clips = 0;
     input().press(KeyCode::G);
@@ -210,7 +210,7 @@ TEST_F(FiringCycle, EmptyingTheLastClipWithoutReserveLeavesNoBulletsFalse) {
 }
 
 TEST_F(FiringCycle, DeselectingDuringAReloadMovesNoBullets) {
-    buildWith({"MK16", gunType::MACHINE_GUN});
+    buildWith({"MK16", WeaponKind::MACHINE_GUN});
     gun->machineGun.bulletsLeft = 10;
     input().tap(KeyCode::R);
     frames(2);
@@ -226,7 +226,7 @@ TEST_F(FiringCycle, DeselectingDuringAReloadMovesNoBullets) {
 }
 
 TEST_F(FiringCycle, ShotgunShotSpawnsOnePelletPerFractionAndSpendsOne) {
-    buildWith({"Shotgun", gunType::SHOTGUN});
+    buildWith({"Shotgun", WeaponKind::SHOTGUN});
     gun->ShotGun.fireSound = AudioClip::Create("Boom", std::vector<float>(100, 0.1f), 1, 44100);
     input().press(KeyCode::G);
     frames(2);
@@ -240,7 +240,7 @@ TEST_F(FiringCycle, ShotgunShotSpawnsOnePelletPerFractionAndSpendsOne) {
 }
 
 TEST_F(FiringCycle, MachineGunBulletLeavesTowardsTheAimPoint) {
-    buildWith({"MK16", gunType::MACHINE_GUN});
+    buildWith({"MK16", WeaponKind::MACHINE_GUN});
     GameObject& wall = app.createObject("Wall");
     wall.transform().localPosition = {0, 1.8f, 30};
     wall.AddComponent<BoxCollider>(Vector3(20, 20, 1));
@@ -260,14 +260,14 @@ TEST_F(FiringCycle, MachineGunBulletLeavesTowardsTheAimPoint) {
 }
 
 TEST_F(FiringCycle, AimPointWithoutAHitLiesOneHundredUnitsAhead) {
-    buildWith({"MK16", gunType::MACHINE_GUN});
+    buildWith({"MK16", WeaponKind::MACHINE_GUN});
     const Transform& cam = rig.camera->transform();
     const Vector3 aim = gun->GetCenterOfScreen();
     EXPECT_NEAR(Vector3::Distance(aim, cam.position() + cam.forward() * 100), 0.0f, 1e-3f);
 }
 
 TEST_F(FiringCycle, RunningLowersTheSightsAndZDoesNothingWhileRunning) {
-    buildWith({"MK16", gunType::MACHINE_GUN});
+    buildWith({"MK16", WeaponKind::MACHINE_GUN});
     freezeMotor();
     input().tap(KeyCode::Z);
     frames(1);
@@ -288,7 +288,7 @@ TEST_F(FiringCycle, RunningLowersTheSightsAndZDoesNothingWhileRunning) {
 }
 
 TEST_F(FiringCycle, KnifeWithoutSingleFireNeverAttacks) {
-    buildWith({"Knife", gunType::KNIFE, false});
+    buildWith({"Knife", WeaponKind::KNIFE, false});
     input().press(KeyCode::G);
     run(2.0);
     EXPECT_EQ(relay->fired, 0);
@@ -297,7 +297,7 @@ TEST_F(FiringCycle, KnifeWithoutSingleFireNeverAttacks) {
 }
 
 TEST_F(FiringCycle, AimedShotPlaysNoFireAnimationUnlessAsked) {
-    buildWith({"MK16", gunType::MACHINE_GUN, true});
+    buildWith({"MK16", WeaponKind::MACHINE_GUN, true});
     auto* anim = gun->GetComponent<Animation>();
     run(1.0);  // let the take-in clip end
     gun->aimed = true;
@@ -321,7 +321,7 @@ TEST_F(FiringCycle, RecoilKicksTheViewAndShakesTheCameraOnlyWhenSet) {
         installPhysics(a);
         test::addFloor(a);
         test::RigOptions o;
-        o.weapons = {{"SR25", gunType::MACHINE_GUN, true, false, recoil}};
+        o.weapons = {{"SR25", WeaponKind::MACHINE_GUN, true, false, recoil}};
         test::PlayerRig r = test::buildPlayer(a, o);
         a.frames(5, kDt);
         const Quaternion camBefore = r.camera->transform().localRotation;
@@ -338,7 +338,7 @@ TEST_F(FiringCycle, RecoilKicksTheViewAndShakesTheCameraOnlyWhenSet) {
 }
 
 TEST_F(FiringCycle, MuzzleFlashLightsForEachShotAndGoesOut) {
-    buildWith({"SR25", gunType::MACHINE_GUN, true});
+    buildWith({"SR25", WeaponKind::MACHINE_GUN, true});
     GameObject* flash = gun->machineGun.muzzleFlash.get();
     ASSERT_NE(flash, nullptr);
     EXPECT_FALSE(flash->activeSelf());
@@ -352,7 +352,7 @@ TEST_F(FiringCycle, MuzzleFlashLightsForEachShotAndGoesOut) {
 }
 
 TEST_F(FiringCycle, NothingHappensWhilePaused) {
-    buildWith({"MK16", gunType::MACHINE_GUN});
+    buildWith({"MK16", WeaponKind::MACHINE_GUN});
     app.time().timeScale = 0;
     input().press(KeyCode::G);
     frames(20);

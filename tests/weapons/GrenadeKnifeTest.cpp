@@ -17,7 +17,7 @@ struct Launcher : RigTest {
     WeaponScript* gun = nullptr;
     void SetUp() override {
         test::RigOptions o;
-        o.weapons = {{"Launcher", gunType::GRENADE_LAUNCHER}};
+        o.weapons = {{"Launcher", WeaponKind::GRENADE_LAUNCHER}};
         build(o);
         gun = rig.weapons[0];
     }
@@ -87,7 +87,7 @@ struct KnifeStab : RigTest {
     WeaponScript* knife = nullptr;
     void SetUp() override {
         test::RigOptions o;
-        o.weapons = {{"Knife", gunType::KNIFE, true}};
+        o.weapons = {{"Knife", WeaponKind::KNIFE, true}};
         build(o);
         knife = rig.weapons[0];
     }

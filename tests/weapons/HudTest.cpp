@@ -34,13 +34,13 @@ struct Hud : RigTest {
 
 TEST_F(Hud, CounterShowsClipAndReserveTheGrenadeCountOrInfinity) {
     struct Case {
-        gunType kind;
+        WeaponKind kind;
         const char* expected;
     } cases[] = {
-        {gunType::MACHINE_GUN, "40 | 15"},
-        {gunType::SHOTGUN, "40 | 15"},
-        {gunType::GRENADE_LAUNCHER, "20"},
-        {gunType::KNIFE, "\xE2\x88\x9E"},
+        {WeaponKind::MACHINE_GUN, "40 | 15"},
+        {WeaponKind::SHOTGUN, "40 | 15"},
+        {WeaponKind::GRENADE_LAUNCHER, "20"},
+        {WeaponKind::KNIFE, "\xE2\x88\x9E"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -49,7 +49,7 @@ TEST_F(Hud, CounterShowsClipAndReserveTheGrenadeCountOrInfinity) {
         a.screen().width = 1280;
         a.screen().height = 720;
         test::RigOptions o;
-        o.weapons = {{"Gun", c.kind, c.kind == gunType::KNIFE}};
+        o.weapons = {{"Gun", c.kind, c.kind == WeaponKind::KNIFE}};
         test::buildPlayer(a, o);
         a.frames(2, kDt);
         EXPECT_NE(a.gui().drawList().find(DrawKind::Box, c.expected), nullptr) << a.gui().drawList().describe();
@@ -124,7 +124,7 @@ TEST_F(Hud, CrosshairCloseWithAnEmptyClip) {
 
 TEST_F(Hud, SemiAutomaticClicksWidenTheGapUntilTwoHundredForty) {
     test::RigOptions o;
-    o.weapons = {{"SR25", gunType::MACHINE_GUN, true}};
+    o.weapons = {{"SR25", WeaponKind::MACHINE_GUN, true}};
     build(o);
     freezeMotor();
     run(3);
@@ -169,7 +169,7 @@ TEST_F(Hud, ScopeCoversTheScreenWhileAimed) {
     app.screen().width = 1920;
     app.screen().height = 1080;
     test::RigOptions o;
-    o.weapons = {{"AWP", gunType::MACHINE_GUN, true, true}};
+    o.weapons = {{"AWP", WeaponKind::MACHINE_GUN, true, true}};
     build(o);
     WeaponScript& rifle = *rig.weapons[0];
     auto& scope = *rifle.GetComponent<SniperScope>();

@@ -24,7 +24,7 @@ struct Slots : RigTest {
 
 TEST_F(Slots, KeysSwitchAndWrapBetweenSlots) {
     test::RigOptions o;
-    o.weapons = {{"MK16"}, {"Shotgun", gunType::SHOTGUN}};
+    o.weapons = {{"MK16"}, {"Shotgun", WeaponKind::SHOTGUN}};
     build(o);
     EXPECT_EQ(selected(), rig.weapons[0]);
     EXPECT_TRUE(shown(0));
@@ -108,8 +108,8 @@ struct Pickups : RigTest {
     WeaponPickUp* pickup = nullptr;
     void SetUp() override {
         test::RigOptions o;
-        o.weapons = {{"MK16"}, {"Launcher", gunType::GRENADE_LAUNCHER}};
-        o.extraWeapons = {{"Shotgun", gunType::SHOTGUN}};
+        o.weapons = {{"MK16"}, {"Launcher", WeaponKind::GRENADE_LAUNCHER}};
+        o.extraWeapons = {{"Shotgun", WeaponKind::SHOTGUN}};
         o.position = {0, 1.1f, 0};
         build(o);
         pickup = rig.root->GetComponent<WeaponPickUp>();
@@ -140,7 +140,7 @@ TEST_F(Pickups, AmmunitionForACarriedWeaponUnderAndAtTheLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.weapon << " " << c.before);
         WeaponScript& w = rig.weapon(c.weapon);
-        int& reserve = w.GunType == gunType::MACHINE_GUN ? w.machineGun.clips : w.grenadeLauncher.ammoCount;
+        int& reserve = w.kind == WeaponKind::MACHINE_GUN ? w.machineGun.clips : w.grenadeLauncher.ammoCount;
         reserve = c.before;
         Ref<GameObject> zone(&item(c.weapon, z));
         pickup->AssignWeapon(*zone);
@@ -310,7 +310,7 @@ TEST(AmmoDeactivatorTest, HidesTheGrenadeModelWhenThePoolIsEmpty) {
     gun.SetActive(false);
     GameObject& model = app.createObject("Grenade", &gun);
     auto& w = gun.AddComponent<WeaponScript>();
-    w.GunType = gunType::GRENADE_LAUNCHER;
+    w.kind = WeaponKind::GRENADE_LAUNCHER;
     auto& d = gun.AddComponent<AmmoDeactivator>();
     d.objectsToDeactivate = {&model};
     gun.SetActive(true);

@@ -5,7 +5,7 @@
 #include "tests/fixtures/weapons/RigTest.h"
 #include "platform/gui/ui/Image.h"
 #include "weapons/SniperAnimation.h"
-#include "weapons/WeaponAnim.h"
+#include "weapons/WeaponPictureLoop.h"
 #include "weapons/WeaponAnimation.h"
 
 namespace bm {
@@ -36,7 +36,7 @@ TEST_F(RigTest, TakeInOnSelectionAndReloadScaledToTheReloadTime) {
 
 TEST_F(RigTest, SniperReloadQueuesBeginMiddleRepeatsAndEnd) {
     test::RigOptions o;
-    o.weapons = {{"AWP", gunType::MACHINE_GUN, true, true}};
+    o.weapons = {{"AWP", WeaponKind::MACHINE_GUN, true, true}};
     build(o);
     WeaponScript& rifle = *rig.weapons[0];
     auto& anim = *rifle.GetComponent<Animation>();
@@ -68,7 +68,7 @@ TEST_F(RigTest, SniperReloadQueuesBeginMiddleRepeatsAndEnd) {
     EXPECT_EQ(anim.queuedCount(), 0);
 }
 
-TEST(WeaponAnimTest, KeepsTheClipLoopingOnThePicturesPlayer) {
+TEST(WeaponPictureLoopTest, KeepsTheClipLoopingOnThePicturesPlayer) {
     test::TempDir dir;
     App app{test::testOptions(dir.path())};
     GameObject& picture = app.createObject("Picture");
@@ -76,7 +76,7 @@ TEST(WeaponAnimTest, KeepsTheClipLoopingOnThePicturesPlayer) {
     auto& anim = picture.AddComponent<Animation>();
     anim.AddClip(AnimationClip::Create("WeaponAnim", 0.3f));
     GameObject& menu = app.createObject("Menu");
-    auto& keeper = menu.AddComponent<WeaponAnim>();
+    auto& keeper = menu.AddComponent<WeaponPictureLoop>();
     keeper.image = &image;
     app.frame(0.02f);
     EXPECT_EQ(keeper.anim.get(), &anim);

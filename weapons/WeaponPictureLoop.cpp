@@ -1,4 +1,4 @@
-#include "weapons/WeaponAnim.h"
+#include "weapons/WeaponPictureLoop.h"
 
 #include "platform/anim/Animation.h"
 #include "platform/core/GameObject.h"
@@ -6,13 +6,13 @@
 
 namespace bm {
 
-WeaponAnim::WeaponAnim(const WeaponAnim& other) = default;
+WeaponPictureLoop::WeaponPictureLoop(const WeaponPictureLoop& other) = default;
 
-void WeaponAnim::Start() {
+void WeaponPictureLoop::Start() {
     if (!anim && image) anim = image->GetComponent<Animation>();
 }
 
-void WeaponAnim::Update() {
+void WeaponPictureLoop::Update() {
     if (anim && !anim->isPlaying()) anim->Play("WeaponAnim");
 }
 

@@ -8,11 +8,11 @@ namespace bm {
 class Animation;
 class Image;
 
-class WeaponAnim : public Component {
+class WeaponPictureLoop : public Component {
 public:
-    WeaponAnim() = default;
+    WeaponPictureLoop() = default;
     // Out of line: the references' types are complete only in the source file.
-    WeaponAnim(const WeaponAnim& other);
+    WeaponPictureLoop(const WeaponPictureLoop& other);
 
     Ref<GameObject> weapon;
     Ref<Image> image;
