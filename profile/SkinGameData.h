@@ -1,7 +1,6 @@
 #pragma once
-// The texture lists of the twelve skinnable weapons; entry n is skin number n, entry 0 the
-// weapon's default look. Set in the scene.
-#include <array>
+// The texture lists of the skinnable weapons, one per weapon of the skin table in its order; entry
+// n of a list is skin number n, entry 0 the weapon's default look. Set in the scene.
 #include <memory>
 #include <vector>
 
@@ -14,10 +13,12 @@ class SkinGameData : public Component {
 public:
     using Textures = std::vector<std::shared_ptr<Texture>>;
 
-    Textures DaoSkins, Sar21Skins, M4V1Skins, M39Skins, MP5Skins, DeagleSkins, M87Skins, M79Skins, AK47Skins, RPGSkins,
-        STWSkins, BlaserSkins;
+    SkinGameData();
 
-    // The list of weapon `index` in the order of SkinTable::weapons(); null outside 0 to 11.
+    // One list per skinnable weapon (SkinTable::weapons()); sized for the game's roster.
+    std::vector<Textures> lists;
+
+    // The list of weapon `index`; null outside the lists.
     Textures* list(std::size_t index);
 };
 

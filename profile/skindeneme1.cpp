@@ -8,6 +8,12 @@
 
 namespace bm {
 
+skindeneme1::skindeneme1()
+    : weaponSkinID(SkinTable::weapons().size()),
+      models(SkinTable::weapons().size()),
+      ownMaterial_(SkinTable::weapons().size()),
+      reportedBad_(SkinTable::weapons().size()) {}
+
 void skindeneme1::Start() {
     App& a = app();
     watch_.watch(a, [ref = Ref<skindeneme1>(this)] {

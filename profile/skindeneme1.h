@@ -1,5 +1,5 @@
 #pragma once
-// The skin applier on the player's weapon set: every frame it reads the twelve worn-skin keys and
+// The skin applier on the player's weapon set: every frame it reads the worn-skin keys and
 // puts entry (skin number) of each weapon's texture list on that weapon's model, so a change in
 // the store shows in the next frame without any message between components.
 //
@@ -8,7 +8,7 @@
 // ("M4V1", "DEAGLE", ...). Each model gets its own material on the first change, so weapons that
 // share a material are not skinned together. A stored skin number with no texture shows the
 // default look (entry 0) and is logged once.
-#include <array>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -26,10 +26,11 @@ namespace bm {
 class skindeneme1 : public Component {
 public:
     SecureBool cheat{false};
-    // weaponSkinID ... weaponSkinID12: the skin numbers read this frame, in weapon table order.
-    std::array<SecureInt, SkinTable::kWeapons> weaponSkinID;
-    // DAO, SAR21, M4v1, M39, MP5, Deagle, M87, M79, AK47, RPG, STW, Blaser.
-    std::array<Ref<MeshRenderer>, SkinTable::kWeapons> models;
+    skindeneme1();
+    // The skin numbers read this frame, in skin table order (SkinTable::weapons()).
+    std::vector<SecureInt> weaponSkinID;
+    // The skinnable weapons' model renderers, in skin table order.
+    std::vector<Ref<MeshRenderer>> models;
     Ref<SkinGameData> Ss;
     std::string weaponType;
 
@@ -39,8 +40,8 @@ public:
 
 private:
     TamperWatch watch_;
-    std::array<const void*, SkinTable::kWeapons> ownMaterial_{};  // the renderer whose material was copied
-    std::array<std::optional<int>, SkinTable::kWeapons> reportedBad_{};  // last out-of-range number logged
+    std::vector<const void*> ownMaterial_;            // the renderer whose material was copied
+    std::vector<std::optional<int>> reportedBad_;  // last out-of-range number logged
 };
 
 }  // namespace bm

@@ -3,7 +3,7 @@
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/store/SecureStore.h"
-#include "profile/ProfileKeys.h"
+#include "profile/ShopWeapons.h"
 
 namespace bm {
 
@@ -13,13 +13,12 @@ void unlockweapon::Start() {
         if (ref) ref->OnCheatingDetected();
     });
     SecureStore& s = a.secureStore();
-    auto activate = [](std::array<Ref<GameObject>, 4>& objects) {
-        for (auto& o : objects)
+    for (const ShopWeapon& w : ShopWeapons::all()) {
+        auto it = unlocks.find(w.name);
+        if (it == unlocks.end() || !s.HasKey(w.unlockKey)) continue;
+        for (auto& o : it->second)
             if (GameObject* g = o.get()) g->SetActive(true);
-    };
-    if (s.HasKey(keys::MK16Unlock)) activate(mk16unlock);
-    if (s.HasKey(keys::SR25Unlock)) activate(SR25unlock);
-    if (s.HasKey(keys::AWPUnlock)) activate(AWPunlock);
+    }
 }
 
 }  // namespace bm

@@ -1,7 +1,9 @@
 #pragma once
-// Shows the bought sniper rifles wherever it is placed: at start, the four objects of each
-// weapon whose unlock key exists are activated (only the key's presence counts).
+// Shows the workshop's bought weapons wherever it is placed: at start, the objects (up to four) of
+// each workshop weapon whose unlock key exists are activated (only the key's presence counts).
 #include <array>
+#include <map>
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -14,9 +16,8 @@ namespace bm {
 class unlockweapon : public Component {
 public:
     SecureBool cheat{false};
-    std::array<Ref<GameObject>, 4> mk16unlock;  // mk16unlock ... mk16unlock4
-    std::array<Ref<GameObject>, 4> AWPunlock;
-    std::array<Ref<GameObject>, 4> SR25unlock;
+    // By workshop weapon name (ShopWeapons): what its purchase shows.
+    std::map<std::string, std::array<Ref<GameObject>, 4>> unlocks;
 
     void Start() override;
     void OnCheatingDetected() { cheat = true; }

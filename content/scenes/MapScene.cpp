@@ -1,6 +1,8 @@
 #include "content/scenes/MapScene.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <tuple>
 
 #include "content/Content.h"
@@ -103,15 +105,11 @@ GameObject& addPickup(App& app, const MapPickup& p) {
 void addWeaponUnlocks(App& app, const std::vector<GameObject*>& pickups) {
     GameObject& g = app.createObject("WeaponUnlocks");
     auto& unlock = g.AddComponent<unlockweapon>();
-    // In the order of the workshop's list.
-    const std::array<std::array<Ref<GameObject>, 4>*, 3> slotsOf = {&unlock.AWPunlock, &unlock.mk16unlock,
-                                                                     &unlock.SR25unlock};
-    std::array<std::size_t, 3> used{};
+    std::map<std::string, std::size_t> used;
     for (GameObject* p : pickups) {
-        const int shop = ShopWeapons::indexOf(p->name());
-        if (shop < 0) continue;
-        auto& slots = *slotsOf[static_cast<std::size_t>(shop)];
-        std::size_t& n = used[static_cast<std::size_t>(shop)];
+        if (ShopWeapons::indexOf(p->name()) < 0) continue;
+        auto& slots = unlock.unlocks[p->name()];
+        std::size_t& n = used[p->name()];
         if (n >= slots.size()) continue;
         slots[n++] = p;
         p->SetActive(false);

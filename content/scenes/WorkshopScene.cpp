@@ -91,12 +91,6 @@ GameObject& rifleModel(App& app, const std::string& weapon) {
     return root;
 }
 
-std::string describe(const std::string& weapon) {
-    if (weapon == "AWP") return "Bolt-action sniper rifle. One shot, one kill.";
-    if (weapon == "MK16") return "Assault rifle. Fast, steady automatic fire.";
-    return "Marksman rifle. Accurate semi-automatic shots.";
-}
-
 // Buttons show their colour through a white framed sprite (without one the skin's grey button
 // picture would darken the tint).
 Button& solid(Button& b) {
@@ -252,7 +246,7 @@ void buildWorkshopScene(App& app) {
         });
         cs.buttons.push_back(pick);
 
-        Text& about = text(app, w.name + " Caption", &details, {0, 150}, {420, 100}, describe(w.name), {26, Theme::textDim()});
+        Text& about = text(app, w.name + " Caption", &details, {0, 150}, {420, 100}, w.description, {26, Theme::textDim()});
         Button& buy = solid(button(app, "Buy" + w.name, &details, {0, -200}, {400, 120}, "BUY", Theme::good(), 40));
         bind(buy, shop, [](BuyWeaponNew& b) { b.buyWeapon(); });
         bind(buy, feedback, [](BuyFeedback& f) { f.afterBuy(); });

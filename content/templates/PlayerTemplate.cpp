@@ -38,6 +38,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/net/view/NetworkView.h"
 #include "platform/physics/BoxCollider.h"
+#include "profile/WeaponRoster.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Camera.h"
@@ -246,6 +247,16 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
 
 }  // namespace
 
+const std::vector<const char*>& startingWeapons() {
+    // Views of the roster's names, which live as long as the process.
+    static const std::vector<const char*> names = [] {
+        std::vector<const char*> out;
+        for (const std::string& n : WeaponRoster::builtIn().starting) out.push_back(n.c_str());
+        return out;
+    }();
+    return names;
+}
+
 GameObject& buildPlayer(App& app, int team) {
     auto& assets = ProceduralAssets::of(app);
     auto teamMaterial = assets.team(team);
@@ -345,7 +356,7 @@ GameObject& buildPlayer(App& app, int team) {
             skinnedBodies[static_cast<std::size_t>(skinnable)] = body;
     }
     std::vector<Ref<WeaponScript>> carried;
-    for (const char* name : kStartingWeapons)
+    for (const char* name : startingWeapons())
         for (WeaponScript* w : built)
             if (w->weaponName == name) carried.push_back(w);
     addSkinApplier(app, weapons, skinnedBodies);

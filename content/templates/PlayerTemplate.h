@@ -24,6 +24,8 @@
 //
 // The owner's copy switches off its third-person weapons, its body meshes and its name tag; the
 // remote copies switch off the first-person camera and weapons and every control component.
+#include <vector>
+
 namespace bm {
 class App;
 class GameObject;
@@ -31,13 +33,12 @@ class GameObject;
 
 namespace bm::content {
 
-// The weapons every player starts with, in slot order (this order, not the data file's); the
-// other weapons of the data file (the workshop's rifles MK16, SR25 and AWP) sit under the weapon
-// holder and are taken from pickups, which the map shows only to a player who bought them. A
-// player starts with the M4V1, the automatic rifle closest to the MK16, and key 2 still reaches
-// the shotgun first.
-inline constexpr const char* kStartingWeapons[] = {"M4V1", "Shotgun", "Launcher", "Knife", "AK47",
-                                                   "DEAGLE", "DAO",   "M79",      "RPG"};
+// The weapons every player starts with, in slot order: the "starting" list of the weapon roster
+// (content/data/roster.json), not the order of weapons.json. The other weapons of weapons.json
+// (the workshop's rifles MK16, SR25 and AWP) sit under the weapon holder and are taken from
+// pickups, which the map shows only to a player who bought them. A player starts with the M4V1,
+// the automatic rifle closest to the MK16, and key 2 still reaches the shotgun first.
+const std::vector<const char*>& startingWeapons();
 inline constexpr float kHeadExtraDamage = 60;  // a head shot's extra damage
 inline constexpr float kLegsExtraDamage = 0;
 inline constexpr float kBodyExtraDamage = 5;

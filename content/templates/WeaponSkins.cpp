@@ -152,15 +152,12 @@ std::shared_ptr<Texture> defaultLook(std::uint32_t seed) {
 
 WeaponSkins& WeaponSkins::of(App& app) { return app.state<WeaponSkins>(); }
 
-int WeaponSkins::skinnableIndex(const std::string& weaponName) {
-    const auto& table = SkinTable::weapons();
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (table[i].weapon == weaponName) return static_cast<int>(i);
-    return -1;
-}
+WeaponSkins::WeaponSkins() : lists_(SkinTable::weapons().size()) {}
+
+int WeaponSkins::skinnableIndex(const std::string& weaponName) { return WeaponRoster::builtIn().skinnableIndex(weaponName); }
 
 std::size_t WeaponSkins::skinsNeeded(std::size_t index) {
-    if (index >= SkinTable::kWeapons) return 0;
+    if (index >= SkinTable::weapons().size()) return 0;
     int largest = 0;
     for (const SkinRow& r : SkinTable::rows())
         if (r.key == SkinTable::weapons()[index].key) largest = std::max(largest, r.skin);
@@ -168,7 +165,7 @@ std::size_t WeaponSkins::skinsNeeded(std::size_t index) {
 }
 
 std::string WeaponSkins::skinName(std::size_t index, int skin) {
-    if (index >= SkinTable::kWeapons || skin <= 0) return "Default";
+    if (index >= SkinTable::weapons().size() || skin <= 0) return "Default";
     for (const SkinRow& r : SkinTable::rows()) {
         if (r.key != SkinTable::weapons()[index].key || r.skin != skin) continue;
         const auto bar = r.itemName.find(" | ");
@@ -195,7 +192,7 @@ std::shared_ptr<Material> WeaponSkins::defaultMaterial(std::size_t index) {
 }
 
 void WeaponSkins::fill(SkinGameData& data) {
-    for (std::size_t i = 0; i < SkinTable::kWeapons; ++i)
+    for (std::size_t i = 0; i < SkinTable::weapons().size(); ++i)
         if (SkinGameData::Textures* list = data.list(i)) *list = textures(i);
 }
 

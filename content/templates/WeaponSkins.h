@@ -7,7 +7,7 @@
 // Skins are shown on the first-person view models only. The worn-skin keys live in the local
 // profile and the match wire protocol carries no skin, so a remote player's third-person weapon
 // keeps the default look rather than showing the viewer's own skins on someone else's gun.
-#include <array>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -27,6 +27,7 @@ namespace bm::content {
 class WeaponSkins {
 public:
     static WeaponSkins& of(App& app);
+    WeaponSkins();
 
     // The position of a weapon name ("AK47", "DEAGLE") in SkinTable::weapons(), or -1.
     static int skinnableIndex(const std::string& weaponName);
@@ -44,7 +45,7 @@ public:
     void fill(SkinGameData& data);
 
 private:
-    std::array<SkinGameData::Textures, SkinTable::kWeapons> lists_;
+    std::vector<SkinGameData::Textures> lists_;  // one per skinnable weapon
 };
 
 // Adds SkinGameData (filled) and skindeneme1 to `weaponSet`; `bodies` maps a skinnable weapon's

@@ -203,7 +203,7 @@ TEST_F(ContentScenes, ACharacterFromTheTemplateWalksAndFiresUnderInjectedInput) 
     WeaponManager* manager = p->GetComponentInChildren<WeaponManager>();
     ASSERT_TRUE(manager);
     ASSERT_TRUE(manager->SelectedWeapon);
-    EXPECT_EQ(manager->SelectedWeapon->weaponName, kStartingWeapons[0]);
+    EXPECT_EQ(manager->SelectedWeapon->weaponName, startingWeapons()[0]);
     const int loaded = manager->SelectedWeapon->machineGun.bulletsLeft;
     app.input().press(KeyCode::G);
     app.frames(10, 0.02f);

@@ -47,7 +47,7 @@ protected:
 TEST_F(Skins, EveryListHoldsDistinctTexturesForEverySkinTheTableStores) {
     WeaponSkins& skins = WeaponSkins::of(app);
     const std::size_t least[] = {2, 2, 2, 2, 3, 3, 3, 2, 5, 2, 2, 3};  // DAO ... BLASER
-    for (std::size_t i = 0; i < SkinTable::kWeapons; ++i) {
+    for (std::size_t i = 0; i < SkinTable::weapons().size(); ++i) {
         SCOPED_TRACE(SkinTable::weapons()[i].weapon);
         EXPECT_EQ(WeaponSkins::skinsNeeded(i), least[i]);
         const auto& list = skins.textures(i);
@@ -128,7 +128,7 @@ TEST_F(Skins, TheApplierSitsOnTheFirstPersonWeaponSetWithItsTextureLists) {
     auto* applier = holder->gameObject().GetComponent<skindeneme1>();
     ASSERT_TRUE(applier);
     ASSERT_TRUE(applier->Ss);
-    EXPECT_EQ(applier->Ss->AK47Skins, WeaponSkins::of(app).textures(8));
+    EXPECT_EQ(*applier->Ss->list(8), WeaponSkins::of(app).textures(8));
     EXPECT_EQ(applier->models[8].get(), body(*p, "AK47"));
     EXPECT_EQ(applier->models[5].get(), body(*p, "DEAGLE"));
 }

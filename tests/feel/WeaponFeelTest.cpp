@@ -234,7 +234,7 @@ TEST_P(MashEachWeapon, TenThousandPressesNeverLeaveItUnableToFireOrReload) {
                 r.worstWait);
 }
 
-INSTANTIATE_TEST_SUITE_P(Carried, MashEachWeapon, ::testing::ValuesIn(content::kStartingWeapons),
+INSTANTIATE_TEST_SUITE_P(Carried, MashEachWeapon, ::testing::ValuesIn(content::startingWeapons()),
                          [](const auto& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, WeaponFeel, ::testing::ValuesIn(kFrameRates),

@@ -13,7 +13,7 @@ namespace {
 
 struct SkinApplierTest : ProfileTest {
     SkinGameData* data = nullptr;
-    std::array<MeshRenderer*, SkinTable::kWeapons> renderers{};
+    std::vector<MeshRenderer*> renderers = std::vector<MeshRenderer*>(SkinTable::weapons().size());
     std::shared_ptr<Material> shared = Material::make(Color::white());
 
     // A weapon set with one model per skinnable weapon (named as its renderer), all sharing one

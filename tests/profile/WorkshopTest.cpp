@@ -86,7 +86,7 @@ TEST_F(WorkshopTest, UnlockWeaponActivatesTheObjectsOfEveryUnlockKeyPresent) {
     auto& u = holder.AddComponent<unlockweapon>();
     std::vector<GameObject*> objects;
     for (int i = 0; i < 4; ++i) {
-        for (auto* arr : {&u.mk16unlock, &u.AWPunlock, &u.SR25unlock}) {
+        for (auto* arr : {&u.unlocks["MK16"], &u.unlocks["AWP"], &u.unlocks["SR25"]}) {
             GameObject& g = app->createObject("w", &holder);
             g.SetActive(false);
             (*arr)[static_cast<std::size_t>(i)] = &g;
@@ -94,9 +94,9 @@ TEST_F(WorkshopTest, UnlockWeaponActivatesTheObjectsOfEveryUnlockKeyPresent) {
     }
     app->frame(kProfileDt);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_FALSE(u.mk16unlock[static_cast<std::size_t>(i)]->activeSelf());
-        EXPECT_FALSE(u.AWPunlock[static_cast<std::size_t>(i)]->activeSelf());
-        EXPECT_TRUE(u.SR25unlock[static_cast<std::size_t>(i)]->activeSelf());
+        EXPECT_FALSE(u.unlocks["MK16"][static_cast<std::size_t>(i)]->activeSelf());
+        EXPECT_FALSE(u.unlocks["AWP"][static_cast<std::size_t>(i)]->activeSelf());
+        EXPECT_TRUE(u.unlocks["SR25"][static_cast<std::size_t>(i)]->activeSelf());
     }
 }
 

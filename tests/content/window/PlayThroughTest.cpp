@@ -345,8 +345,8 @@ TEST(PlayThrough, TheWholeGameInTheWindow) {
     if (GameObject* me = room(app)->Player.get()) applier = me->GetComponentInChildren<skindeneme1>();
     ASSERT_TRUE(applier) << "the skin applier on the player's weapons";
     std::size_t index = 0;
-    while (index < SkinTable::kWeapons && SkinTable::weapons()[index].key != row->key) ++index;
-    ASSERT_LT(index, SkinTable::kWeapons);
+    while (index < SkinTable::weapons().size() && SkinTable::weapons()[index].key != row->key) ++index;
+    ASSERT_LT(index, SkinTable::weapons().size());
     MeshRenderer* model = applier->models[index].get();
     ASSERT_TRUE(model) << "the model of " << SkinTable::weapons()[index].weapon;
     SkinGameData::Textures* list = applier->Ss ? applier->Ss->list(index) : nullptr;
