@@ -3,17 +3,13 @@
 #include "platform/core/App.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
-#include "weapons/WeaponManager.h"
-#include "weapons/WeaponScript.h"
 
 namespace bm {
 
-FPSMouseLook::FPSMouseLook(const FPSMouseLook& other) = default;
-
-void FPSMouseLook::Awake() { weapManager = gameObject().root().GetComponentInChildren<WeaponManager>(true); }
+void FPSMouseLook::Awake() { weapManager = gameObject().root().GetComponentInChildren<AimSource>(true); }
 
 void FPSMouseLook::Start() {
-    if (!weapManager) weapManager = gameObject().root().GetComponentInChildren<WeaponManager>(true);
+    if (!weapManager) weapManager = gameObject().root().GetComponentInChildren<AimSource>(true);
 }
 
 void FPSMouseLook::Recoil(float amount) { rotationY += amount; }
@@ -37,9 +33,7 @@ void FPSMouseLook::Update() {
             break;
         }
     }
-    weapScript = nullptr;
-    if (weapManager && weapManager->SelectedWeapon) weapScript = weapManager->SelectedWeapon;
-    currentSensitivity = weapScript && weapScript->aimed ? aimSensitivity : sensitivity;
+    currentSensitivity = weapManager && weapManager->sightsUp() ? aimSensitivity : sensitivity;
     sensitivityX = sensitivityY = currentSensitivity;
 }
 

@@ -8,19 +8,15 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "character/AimSource.h"
 
 namespace bm {
-
-class WeaponManager;
-class WeaponScript;
 
 enum class RotationAxes : std::int32_t { MouseXAndY = 0, MouseX = 1, MouseY = 2 };
 
 class FPSMouseLook : public Component {
 public:
     FPSMouseLook() = default;
-    // Out of line: the references' types are complete only in the source file.
-    FPSMouseLook(const FPSMouseLook& other);
 
     RotationAxes axes = RotationAxes::MouseXAndY;
     float sensitivity = 4;
@@ -30,8 +26,7 @@ public:
     float minimumY = -80;
     float maximumY = 80;
     float rotationY = 0;
-    Ref<WeaponManager> weapManager;
-    Ref<WeaponScript> weapScript;
+    Ref<AimSource> weapManager;  // the player's weapon slots
     float currentSensitivity = 0;
 
     // Raises the vertical look angle; the limits apply at the next turn.

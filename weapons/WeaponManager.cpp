@@ -11,6 +11,8 @@ namespace bm {
 
 WeaponManager::WeaponManager(const WeaponManager& other) = default;
 
+bool WeaponManager::sightsUp() const { return SelectedWeapon && SelectedWeapon->aimed; }
+
 void WeaponManager::Awake() {
     // Waking every weapon once runs its creation set-up.
     auto children = gameObject().children();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "character/AimSource.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
@@ -16,7 +17,7 @@ namespace bm {
 
 class WeaponScript;
 
-class WeaponManager : public Component {
+class WeaponManager : public AimSource {
 public:
     WeaponManager() = default;
     // Out of line: the references' types are complete only in the source file.
@@ -28,6 +29,9 @@ public:
     std::shared_ptr<const AudioClip> takeInAudio;
     std::vector<Ref<WeaponScript>> allWeapons;
     std::vector<Ref<WeaponScript>> availableWeapons;
+
+    // The selected weapon's sights are up.
+    bool sightsUp() const override;
     bool canSwitch = false;
 
     // A switch is running or queued presses are still to be played.

@@ -7,7 +7,7 @@
 
 #include "character/CameraBob.h"
 #include "character/CharacterMotor.h"
-#include "character/EnableHelper.h"
+#include "weapons/EnableHelper.h"
 #include "character/FPSMouseLook.h"
 #include "character/FPSSoundController.h"
 #include "character/FPSinput.h"

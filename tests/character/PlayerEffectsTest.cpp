@@ -1,7 +1,7 @@
 // Slow motion, the flashlight and the control switch.
 #include <gtest/gtest.h>
 
-#include "character/EnableHelper.h"
+#include "weapons/EnableHelper.h"
 #include "character/Flashlight.h"
 #include "character/SlowMotionEffect.h"
 #include "platform/audio/AudioSource.h"

@@ -1,4 +1,4 @@
-#include "character/EnableHelper.h"
+#include "weapons/EnableHelper.h"
 
 #include "character/CharacterMotor.h"
 #include "character/FPSMouseLook.h"
