@@ -281,7 +281,9 @@ void RoomServer::onMessage(Peer& p, Channel channel, const Packet& packet) {
         case Op::TimeRequest: {
             double t = r.f64();
             if (!r.finish()) return malformed(p, r, "time request");
-            send(p.id, makePacket(encodeTime(Op::TimeReply, t, clock_())));
+            // Ordered with nothing but the room's reliable traffic before it: on a call lane of
+            // its own, so that it neither waits for a call's resend nor holds calls back.
+            send(p.id, makePacket(encodeTime(Op::TimeReply, t, clock_())), net::callLane(0));
             return;
         }
         case Op::JoinLobby: {
@@ -945,15 +947,18 @@ void RoomServer::onRpc(Peer& p, ByteReader& r) {
         return;
     }
     Packet ev = makePacket(encodeRpcEvent(id, p.actor, method, args));
+    // On the caller's call lane: in order with the caller's other calls and with the room's
+    // reliable traffic, and held back by no loss of another caller's.
+    const Channel lane = net::callLane(p.actor);
     const auto to = static_cast<RpcTarget>(target);
     if (to == RpcTarget::MasterClient) {
-        if (Peer* m = peerOfActor(*p.room, p.room->master)) send(m->id, ev);
+        if (Peer* m = peerOfActor(*p.room, p.room->master)) send(m->id, ev, lane);
         if (observer_) observer_->relayed(p.room->serial, now_, ev, true);
         return;
     }
     if (to == RpcTarget::AllBuffered && view != p.room->views.end()) keepForJoiners(p, view->second, ev);
     // All includes the caller: it runs its own call when it comes back, in this order.
-    broadcast(*p.room, ev, to == RpcTarget::Others ? p.id : 0);
+    broadcast(*p.room, ev, to == RpcTarget::Others ? p.id : 0, lane);
 }
 
 void RoomServer::keepForJoiners(Peer& p, View& v, const Packet& call) {

@@ -1,5 +1,7 @@
 #include "platform/net/EnetTransport.h"
 
+#include "platform/net/ByteReader.h"
+
 #include <enet/enet.h>
 #include <enet/time.h>
 #include <poll.h>
@@ -67,7 +69,25 @@ std::size_t unfragmentedBytes(const ENetPeer& peer) {
     return peer.mtu - sizeof(ENetProtocolHeader) - sizeof(ENetProtocolSendFragment);
 }
 
+// A message with its LaneOrder count in front.
+Packet stamped(std::uint64_t count, const Bytes& message) {
+    Bytes bytes;
+    bytes.reserve(message.size() + 5);
+    for (;; count >>= 7) {
+        if (count < 0x80) {
+            bytes.push_back(static_cast<std::uint8_t>(count));
+            break;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(count | 0x80));
+    }
+    bytes.insert(bytes.end(), message.begin(), message.end());
+    return makePacket(std::move(bytes));
+}
+
 }  // namespace
+
+bool EnetTransport::PeerState::stampsOut() const { return sendBatches && peer->channelCount >= kChannels; }
+bool EnetTransport::PeerState::stampsIn() const { return readBatches && peer->channelCount >= kChannels; }
 
 EnetTransport::EnetTransport(ENetHost* host) : host_(host) {}
 
@@ -341,17 +361,23 @@ void EnetTransport::endRun(PeerState& s, std::uint8_t channel) {
     run.batch.clear();
 }
 
-void EnetTransport::send(PeerId peerId, Channel channel, Delivery delivery, const Packet& packet) {
+void EnetTransport::send(PeerId peerId, Channel channel, Delivery delivery, const Packet& message) {
+    Packet packet = message;
     if (!packet) return;
     auto it = peers_.find(peerId);
     if (it == peers_.end()) return;
     PeerState& s = it->second;
     std::uint32_t flags = delivery == Delivery::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
-    auto ch = static_cast<std::uint8_t>(channel);
-    if (ch >= kChannels || ch >= s.peer->channelCount) ch = ch == 0 ? 0 : 1;
+    auto ch = static_cast<std::uint8_t>(channelFor(static_cast<int>(channel), static_cast<int>(s.peer->channelCount)));
     if (!s.sendBatches) {
         sendShared(s.peer, ch, flags, packet);
         return;
+    }
+    if ((ch == 0 || isCallLane(ch)) && s.stampsOut()) {
+        // Every message of these channels takes its place in their order, so an unreliable one
+        // goes reliably too (ENet would send a long one as reliable fragments anyway).
+        flags = ENET_PACKET_FLAG_RELIABLE;
+        packet = stamped(s.order.stamp(ch), *packet);
     }
     Run& run = s.runs[ch];
     std::size_t limit = unfragmentedBytes(*s.peer);
@@ -411,24 +437,36 @@ void EnetTransport::flush() {
 void EnetTransport::receive(std::vector<TransportEvent>& out, PeerId id, std::uint8_t channel, const ENetPacket& packet) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
+    PeerState& s = it->second;
     Channel c = receivedChannel(channel);
     const std::uint8_t* data = packet.data;
     std::size_t size = packet.dataLength;
-    if (!it->second.readBatches || !PacketBatch::isBatch(data, size)) {
-        out.push_back({TransportEvent::Type::Received, id, c, std::make_shared<Bytes>(data, data + size)});
-        return;
+    parts_.clear();
+    if (!s.readBatches || !PacketBatch::isBatch(data, size)) parts_.emplace_back(data, size);
+    else if (!PacketBatch::split(data, size, parts_)) return close(id, out);
+    const bool ordered = (packet.flags & ENET_PACKET_FLAG_RELIABLE) && (channel == 0 || isCallLane(channel)) && s.stampsIn();
+    for (auto& part : parts_) {
+        if (!ordered) {
+            out.push_back({TransportEvent::Type::Received, id, c, std::make_shared<Bytes>(part.begin(), part.end())});
+            continue;
+        }
+        ByteReader r(part.data(), part.size());
+        std::uint64_t count = r.varuintMax(LaneOrder::kMaxCount);
+        if (!r.ok()) return close(id, out);
+        TransportEvent ev{TransportEvent::Type::Received, id, c, std::make_shared<Bytes>(r.position(), part.data() + part.size())};
+        if (!s.order.receive(channel, count, std::move(ev), out)) return close(id, out);
     }
-    if (!PacketBatch::split(data, size, parts_)) {
-        // What else the peer sent can no longer be trusted to be in order or complete: close.
-        ENetPeer* peer = it->second.peer;
-        peers_.erase(it);
-        peer->data = nullptr;
-        enet_peer_disconnect_now(peer, 0);
-        out.push_back({TransportEvent::Type::Disconnected, id, Channel::Reliable, nullptr});
-        return;
-    }
-    for (auto& part : parts_)
-        out.push_back({TransportEvent::Type::Received, id, c, std::make_shared<Bytes>(part.begin(), part.end())});
+}
+
+void EnetTransport::close(PeerId id, std::vector<TransportEvent>& out) {
+    // What else the peer sent can no longer be trusted to be in order or complete.
+    auto it = peers_.find(id);
+    if (it == peers_.end()) return;
+    ENetPeer* peer = it->second.peer;
+    peers_.erase(it);
+    peer->data = nullptr;
+    enet_peer_disconnect_now(peer, 0);
+    out.push_back({TransportEvent::Type::Disconnected, id, Channel::Reliable, nullptr});
 }
 
 void EnetTransport::handleEvent(std::vector<TransportEvent>& out, ENetEvent& ev) {

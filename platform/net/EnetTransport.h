@@ -1,8 +1,16 @@
 #pragma once
 // UDP transport on ENet. Channel 0 is reliable and ordered; channels 1 to kStreamLanes carry the
 // stream lanes, where reliable packets are ordered and unreliable ones sequenced (ENet's own
-// channel semantics). ENet agrees on the smaller channel count of the two hosts, so to a peer of
-// an older build (two channels) every lane goes out on channel 1.
+// channel semantics), and the channels after them the call lanes. ENet agrees on the smaller
+// channel count of the two hosts, so to a peer of an older build (2 or 1 + kStreamLanes channels)
+// every stream lane goes out on channel 1 and every call lane on channel 0.
+//
+// Call lanes are kept in order with channel 0 (LaneOrder) where the peer takes them and this host
+// sends it batches (so: from a listening host to the hosts that connected to it): each reliable
+// message of channel 0 or a call lane (an unreliable one goes reliably there) then starts with its LaneOrder count as a LEB128 varint,
+// inside a batch or as a packet of its own, and the receiving side holds a message back until
+// what it waits for has been delivered. A count out of range, or more held than LaneOrder allows,
+// closes the connection as a malformed batch does.
 // ENet queues what send() gives it per peer until flush() or poll(), and packs the queued packets
 // of one peer into as few datagrams as fit. A Packet sent to many peers in a row becomes one
 // reference-counted ENet packet shared by all their queues.
@@ -32,6 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/net/LaneOrder.h"
 #include "platform/net/PacketBatch.h"
 #include "platform/net/Transport.h"
 
@@ -114,6 +123,11 @@ private:
         bool up = false;           // the connection is established
         std::uint32_t startedMs = 0;  // when this host started connecting out
         Run runs[kChannels];
+        LaneOrder order;
+        // Whether reliable messages of channel 0 and the call lanes carry LaneOrder counts, from
+        // this host to the peer and from the peer to this host.
+        bool stampsOut() const;
+        bool stampsIn() const;
     };
 
     explicit EnetTransport(_ENetHost* host);
@@ -122,6 +136,7 @@ private:
     void sendBytes(_ENetPeer* peer, std::uint8_t channel, std::uint32_t flags, const Bytes& bytes);
     void endRun(PeerState& s, std::uint8_t channel);
     void handleEvent(std::vector<TransportEvent>& out, _ENetEvent& ev);
+    void close(PeerId id, std::vector<TransportEvent>& out);
     void receive(std::vector<TransportEvent>& out, PeerId id, std::uint8_t channel, const _ENetPacket& packet);
     int sendToEnet(_ENetPeer* peer, std::uint8_t channel, _ENetPacket* packet);
     static int intercept(_ENetHost* host, _ENetEvent* event);

@@ -191,7 +191,7 @@ void InMemoryNetwork::flush(int from) {
     std::vector<PeerId> order;
     std::map<PeerId, std::vector<const Queued*>> byPeer;
     for (auto& q : out) {
-        if (static_cast<int>(q.channel) >= kChannelCount) q.channel = Channel::Stream;
+        q.channel = static_cast<Channel>(channelFor(static_cast<int>(q.channel), kChannelCount));
         auto& list = byPeer[q.peer];
         if (list.empty()) order.push_back(q.peer);
         list.push_back(&q);
@@ -208,12 +208,22 @@ void InMemoryNetwork::flush(int from) {
         const LinkConditions& l = link_[dir];
         const double retransmit = std::max(2 * l.delay + 4 * l.jitter, 0.02);
         const auto& packets = byPeer[peer];
+        // The LaneOrder counts, in send order: a varint's worth of bytes each on the wire.
+        std::vector<std::uint64_t> counts(packets.size(), 0);
+        std::vector<std::size_t> countBytes(packets.size(), 0);
+        for (std::size_t k = 0; k < packets.size(); ++k) {
+            const int index = static_cast<int>(packets[k]->channel);
+            if (packets[k]->delivery != Delivery::Reliable || (index != 0 && !isCallLane(index))) continue;
+            counts[k] = conn.order[dir].stamp(index);
+            countBytes[k] = 1;
+            for (std::uint64_t v = counts[k]; v >= 0x80; v >>= 7) ++countBytes[k];
+        }
         std::size_t i = 0;
         while (i < packets.size()) {
             // One datagram: as many packets as fit (a longer one goes alone).
             std::size_t end = i, bytes = 0;
             while (end < packets.size()) {
-                std::size_t b = packets[end]->packet->size() + kPacketOverhead;
+                std::size_t b = packets[end]->packet->size() + countBytes[end] + kPacketOverhead;
                 if (end > i && bytes + b > kDatagramBytes) break;
                 bytes += b;
                 ++end;
@@ -231,11 +241,13 @@ void InMemoryNetwork::flush(int from) {
                 a.lane = static_cast<int>(q.channel);
                 a.connection = cit->first;
                 a.direction = dir;
+                a.ordered = countBytes[k] > 0;
+                a.count = counts[k];
                 if (q.delivery == Delivery::Reliable) {
                     double at = arrives;
                     for (int tries = 1; at < 0 && tries <= 10; ++tries) {
                         counters.datagrams += 1;
-                        counters.bytes += q.packet->size() + kPacketOverhead + kDatagramOverhead;
+                        counters.bytes += q.packet->size() + countBytes[k] + kPacketOverhead + kDatagramOverhead;
                         at = tripLocked(dir, now + tries * retransmit);
                     }
                     if (at < 0) at = now + 11 * retransmit + l.delay;
@@ -301,6 +313,11 @@ void InMemoryNetwork::poll(int at, std::vector<TransportEvent>& out, std::int64_
                     continue;
                 }
                 lane.delivered = std::max(lane.delivered, a.stamp);
+                if (a.ordered) {
+                    // Counts come from this network's own stamps, so they are never refused.
+                    cit->second.order[a.direction].receive(a.lane, a.count, std::move(a.event), out);
+                    continue;
+                }
             }
         }
         if (a.event.type == TransportEvent::Type::Disconnected) it->second.peers.erase(a.event.peer);

@@ -11,7 +11,8 @@
 // reorderDelay. What one flush() queues for one peer travels in datagrams of at most kDatagramBytes
 // (a packet longer than that goes alone), so loss strikes all the packets of a datagram at once.
 //
-// Channels (and each stream lane) behave as ENet's do. Reliable packets of a channel arrive once,
+// Channels (and each stream and call lane) behave as ENet's do, and the call lanes keep their order
+// with the reliable channel as EnetTransport keeps it (LaneOrder, whose count costs a byte). Reliable packets of a channel arrive once,
 // in order: a lost one is
 // sent again after a retransmission delay and holds back what follows it. Unreliable packets are
 // sequenced per channel and direction: one that arrives after a newer one of its channel (or after
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/net/Clock.h"
+#include "platform/net/LaneOrder.h"
 #include "platform/net/Transport.h"
 
 namespace bm::net {
@@ -112,6 +114,8 @@ private:
         int lane = 0;            // the transport channel (stream lanes apart)
         bool sequenced = false;  // an unreliable packet, discarded when it arrives out of sequence
         SequenceStamp stamp;
+        bool ordered = false;    // a reliable packet kept in order across the call lanes
+        std::uint64_t count = 0;  // its LaneOrder count
     };
     struct EndpointState {
         std::string name;
@@ -132,6 +136,7 @@ private:
         PeerId peer[2];
         bool open = true;
         Lane lanes[2][kChannelCount];  // [direction][channel]; direction 0 runs from the connecting host
+        LaneOrder order[2];            // [direction]: the sender's counts and the receiver's hold
     };
 
     double nowLocked() const;

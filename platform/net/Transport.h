@@ -13,6 +13,12 @@
 //   never discarded because another's newer one came first. A receiving host reports every lane's
 //   packets as Channel::Stream. Where the peer takes fewer lanes (an older build), every lane
 //   goes out on the first.
+// - Call lanes: kStreamLanes reliable lanes (callLane(n)) for the remote calls of one sender, so
+//   that a loss holds back only that sender's calls. Packets of a call lane keep their order with
+//   Channel::Reliable both ways (what was sent before a reliable packet is delivered before it,
+//   and what was sent after, after it; see LaneOrder); only calls of two different lanes may
+//   overtake each other. Received as Channel::Reliable. Where the peer takes no call lanes (an
+//   older build), they go out on Channel::Reliable.
 // - send() only queues; flush() hands everything queued to the network, so a host that flushes
 //   once per service turn sends one datagram per peer and turn where the packets fit.
 // - A Packet is shared: one broadcast is encoded once and every recipient's queue holds the same
@@ -35,13 +41,26 @@ inline Packet makePacket(Bytes bytes) { return std::make_shared<const Bytes>(std
 enum class Channel : std::uint8_t { Reliable = 0, Stream = 1 };
 
 inline constexpr int kStreamLanes = 32;
-inline constexpr int kChannelCount = 1 + kStreamLanes;
-// The stream lane for the streams of owner `n` (any integer; lanes repeat every kStreamLanes).
+inline constexpr int kFirstCallLane = 1 + kStreamLanes;
+inline constexpr int kChannelCount = 1 + 2 * kStreamLanes;
+// The stream lane for the streams of owner `n`, and the call lane for the calls of sender `n`
+// (any integer; lanes repeat every kStreamLanes).
 inline Channel streamLane(std::int64_t n) {
     return static_cast<Channel>(1 + ((n % kStreamLanes) + kStreamLanes) % kStreamLanes);
 }
+inline Channel callLane(std::int64_t n) {
+    return static_cast<Channel>(kFirstCallLane + ((n % kStreamLanes) + kStreamLanes) % kStreamLanes);
+}
+inline bool isCallLane(int index) { return index >= kFirstCallLane && index < kChannelCount; }
 // What a receiver reports for a packet of transport channel `index`.
-inline Channel receivedChannel(int index) { return index == 0 ? Channel::Reliable : Channel::Stream; }
+inline Channel receivedChannel(int index) {
+    return index == 0 || isCallLane(index) ? Channel::Reliable : Channel::Stream;
+}
+// The transport channel a packet for channel `index` takes to a peer that has `peerChannels`.
+inline int channelFor(int index, int peerChannels) {
+    if (index < peerChannels && index < kChannelCount) return index;
+    return index == 0 || isCallLane(index) ? 0 : 1;
+}
 enum class Delivery : std::uint8_t { Reliable, Unreliable };
 
 struct TransportEvent {

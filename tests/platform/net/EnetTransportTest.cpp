@@ -17,7 +17,9 @@ struct RawEnet {
     bool closed = false;
     std::map<int, std::vector<Bytes>> packets;  // by channel, as they arrived
 
-    explicit RawEnet(ENetAddress* address) { host = enet_host_create(address, 4, 2, 0, 0); }
+    explicit RawEnet(ENetAddress* address, std::size_t channels = 2) {
+        host = enet_host_create(address, 4, channels, 0, 0);
+    }
     ~RawEnet() {
         if (host) enet_host_destroy(host);
     }
@@ -52,6 +54,31 @@ bool pump(EnetTransport& a, std::vector<TransportEvent>& events, RawEnet& raw, D
     }
     return done();
 }
+
+// An EnetTransport client connected to a bare ENet server with `channels` on loopback.
+struct RawServerLink {
+    std::unique_ptr<RawEnet> server;
+    std::unique_ptr<EnetTransport> client = EnetTransport::client();
+    PeerId peer = 0;
+    std::vector<TransportEvent> events;
+
+    explicit RawServerLink(std::size_t channels) {
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = 0;
+        server = std::make_unique<RawEnet>(&address, channels);
+        if (!server->host) return;
+        enet_socket_get_address(server->host->socket, &address);
+        peer = client->connect("127.0.0.1:" + std::to_string(address.port));
+    }
+    bool has(TransportEvent::Type type) const {
+        return std::any_of(events.begin(), events.end(), [&](auto& e) { return e.type == type && e.peer == peer; });
+    }
+    // Whether the connection came up.
+    bool up() {
+        return server->host && pump(*client, events, *server, [&] { return has(TransportEvent::Type::Connected) && server->peer; });
+    }
+};
 
 // Messages as a reader of batches gets them: every batch split into its messages.
 std::vector<Bytes> unbatched(const std::vector<Bytes>& packets) {
@@ -222,20 +249,12 @@ TEST(EnetTransport, BatchesAreReadAndAMalformedOneClosesTheConnection) {
         {"length cut short", {t, 1, 7, 0x80}},
     };
     for (auto& c : cases) {
-        ENetAddress address{};
-        enet_address_set_host_ip(&address, "127.0.0.1");
-        address.port = 0;
-        RawEnet server(&address);
-        ASSERT_TRUE(server.host);
-        enet_socket_get_address(server.host->socket, &address);
-        auto client = EnetTransport::client();
-        PeerId peer = client->connect("127.0.0.1:" + std::to_string(address.port));
-        std::vector<TransportEvent> events;
-        auto has = [&](TransportEvent::Type type) {
-            return std::any_of(events.begin(), events.end(), [&](auto& e) { return e.type == type && e.peer == peer; });
-        };
-        ASSERT_TRUE(pump(*client, events, server, [&] { return has(TransportEvent::Type::Connected) && server.peer; }))
-            << c.name;
+        RawServerLink link(2);
+        ASSERT_TRUE(link.up()) << c.name;
+        RawEnet& server = *link.server;
+        EnetTransport& client = *link.client;
+        std::vector<TransportEvent>& events = link.events;
+        auto has = [&](TransportEvent::Type type) { return link.has(type); };
         EXPECT_EQ(server.connectData, EnetTransport::kBatchesHello);
 
         server.send(0, {t, 2, 40, 1, 1, 41});  // a well-formed batch of two messages
@@ -245,20 +264,100 @@ TEST(EnetTransport, BatchesAreReadAndAMalformedOneClosesTheConnection) {
                 if (e.type == TransportEvent::Type::Received) got.push_back(*e.data);
             return got;
         };
-        ASSERT_TRUE(pump(*client, events, server, [&] { return received().size() == 2; })) << c.name;
+        ASSERT_TRUE(pump(client, events, server, [&] { return received().size() == 2; })) << c.name;
         EXPECT_EQ(received(), (std::vector<Bytes>{{40, 1}, {41}})) << c.name;
 
         server.send(1, c.bytes, false);
         server.send(0, {42});  // never delivered: the connection is closed by then
-        EXPECT_TRUE(pump(*client, events, server, [&] { return has(TransportEvent::Type::Disconnected); })) << c.name;
+        EXPECT_TRUE(pump(client, events, server, [&] { return has(TransportEvent::Type::Disconnected); })) << c.name;
         for (int i = 0; i < 50; ++i) {
-            client->poll(events, 1);
+            client.poll(events, 1);
             server.service();
         }
         EXPECT_EQ(received().size(), 2u) << c.name;
         // Sending to the closed peer does nothing.
-        client->send(peer, Channel::Reliable, Delivery::Reliable, makePacket({1}));
-        client->flush();
+        client.send(link.peer, Channel::Reliable, Delivery::Reliable, makePacket({1}));
+        client.flush();
+    }
+}
+
+// A turn's messages on the reliable channel and on call lanes, sent interleaved: the transport
+// hands each channel to ENet as a run of its own, and the client still gets them in the order the
+// lanes and the reliable channel were sent in (between two reliable messages only one lane sends,
+// so that order is the whole order here). An unreliable message on a call lane keeps its place.
+TEST(EnetTransport, CallLanesKeepTheirOrderWithTheReliableChannel) {
+    std::string error;
+    auto server = EnetTransport::listen("127.0.0.1", 0, 4, &error);
+    ASSERT_TRUE(server) << error;
+    auto client = EnetTransport::client();
+    PeerId toServer = client->connect(server->localAddress());
+    std::vector<TransportEvent> serverEvents, clientEvents;
+    PeerId toClient = 0;
+    for (int i = 0; i < 3000 && (!toClient || clientEvents.empty()); ++i) {
+        server->poll(serverEvents, 0);
+        client->poll(clientEvents, 1);
+        for (auto& e : serverEvents)
+            if (e.type == TransportEvent::Type::Connected) toClient = e.peer;
+    }
+    ASSERT_TRUE(toClient);
+    ASSERT_NE(toServer, 0u);
+    std::vector<Bytes> sent;
+    auto queue = [&](Channel c, Delivery d, Bytes b) {
+        server->send(toClient, c, d, makePacket(b));
+        sent.push_back(std::move(b));
+    };
+    for (std::uint8_t i = 0; i < 60; ++i) {
+        if (i % 4 == 3) queue(Channel::Reliable, Delivery::Reliable, {50, i});
+        else queue(callLane(i / 4 % 3), i % 8 == 1 ? Delivery::Unreliable : Delivery::Reliable, {60, i});
+    }
+    queue(callLane(1), Delivery::Reliable, {PacketBatch::kTag, 1});  // read as a batch if unstamped
+    queue(Channel::Reliable, Delivery::Reliable, {50, 98});
+    queue(callLane(2), Delivery::Reliable, Bytes(3000, 7));  // longer than a datagram
+    queue(Channel::Reliable, Delivery::Reliable, {50, 99});
+    server->flush();
+    std::vector<Bytes> got;
+    for (int i = 0; i < 3000 && got.size() < sent.size(); ++i) {
+        std::vector<TransportEvent> ev;
+        client->poll(ev, 1);
+        server->poll(serverEvents, 0);
+        for (auto& e : ev) {
+            if (e.type != TransportEvent::Type::Received) continue;
+            EXPECT_EQ(e.channel, Channel::Reliable);
+            got.push_back(*e.data);
+        }
+    }
+    ASSERT_EQ(got.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(got[i], sent[i]) << "message " << i;
+}
+
+// A stamped message whose count cannot be read or is out of range closes the connection.
+TEST(EnetTransport, AnUnreadableCallLaneCountClosesTheConnection) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    for (const Case& c : {Case{"count cut short", {0x80}}, Case{"count too large", {0xff, 0xff, 0xff, 0xff, 0x7f, 1}},
+                          Case{"count too large in a batch", {PacketBatch::kTag, 5, 0x80, 0x80, 0x80, 0x80, 0x10}}}) {
+        RawServerLink link(kChannelCount);
+        ASSERT_TRUE(link.up()) << c.name;
+        RawEnet& server = *link.server;
+        EnetTransport& client = *link.client;
+        std::vector<TransportEvent>& events = link.events;
+        auto has = [&](TransportEvent::Type type) { return link.has(type); };
+        auto received = [&] {
+            std::vector<Bytes> got;
+            for (auto& e : events)
+                if (e.type == TransportEvent::Type::Received) got.push_back(*e.data);
+            return got;
+        };
+        // Well-formed: a count of 0 before each message, alone and in a batch.
+        server.send(kFirstCallLane, {0, 40});
+        server.send(0, {PacketBatch::kTag, 2, 1, 41, 2, 0, 42});
+        ASSERT_TRUE(pump(client, events, server, [&] { return received().size() == 3; })) << c.name;
+        EXPECT_EQ(received(), (std::vector<Bytes>{{40}, {41}, {42}})) << c.name;
+        server.send(kFirstCallLane + 1, c.bytes);
+        EXPECT_TRUE(pump(client, events, server, [&] { return has(TransportEvent::Type::Disconnected); })) << c.name;
+        EXPECT_EQ(received().size(), 3u) << c.name;
     }
 }
 
