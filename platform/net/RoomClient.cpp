@@ -184,7 +184,8 @@ void RoomClient::flushOutgoing(double t, bool force) {
     }
     if (synced_ || timeRequestsSent_ > 0 ? t >= nextTimeRequest_ : false) {
         // Stamped here, at the moment it leaves, so the queueing delay does not count as latency.
-        outbox_.push_back({Channel::Reliable, Delivery::Reliable, makePacket(encodeTime(Op::TimeRequest, t, 0))});
+        // On a lane of its own: it needs no order, and a resend of it must not hold calls back.
+        outbox_.push_back({callLane(0), Delivery::Reliable, makePacket(encodeTime(Op::TimeRequest, t, 0))});
         ++timeRequestsSent_;
         nextTimeRequest_ = t + (timeRequestsSent_ < 8 ? 0.25 : 1.0);
     }
@@ -424,7 +425,7 @@ void RoomClient::applyMessage(const Packet& packet) {
             // The first clock request goes out with the next flush.
             nextFlush_ = 0.0;
             ++timeRequestsSent_;
-            outbox_.push_back({Channel::Reliable, Delivery::Reliable, makePacket(encodeTime(Op::TimeRequest, now(), 0))});
+            outbox_.push_back({callLane(0), Delivery::Reliable, makePacket(encodeTime(Op::TimeRequest, now(), 0))});
             nextTimeRequest_ = now() + 0.25;
             if (hopping) {
                 // In the lobby first, so that a failure leaves the client in a lobby as on one server.

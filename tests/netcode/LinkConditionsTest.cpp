@@ -145,6 +145,46 @@ TEST(LinkConditions, LossStrikesWholeDatagramsAndCountersSeeEveryDatagram) {
               static_cast<std::uint64_t>(flushes) * (InMemoryNetwork::kDatagramOverhead + 3 * (2 + InMemoryNetwork::kPacketOverhead)));
 }
 
+// Calls of five senders on their call lanes, a room change on the reliable channel now and then,
+// through 10% loss: every packet arrives, each lane in its order and every room change between
+// what was sent before and after it; and a loss holds back far less than when everything
+// shares the reliable channel.
+TEST(LinkConditions, CallLanesWaitOnlyForTheirOwnLossesAndTheRoomChanges) {
+    LinkConditions link;
+    link.delay = 0.05;
+    link.jitter = 0.01;
+    link.loss = 0.1;
+    auto run = [&](bool lanes) {
+        Link l(link, link, 11);
+        std::vector<double> sentAt;
+        std::vector<int> channelOf;
+        std::vector<Link::Got> got;
+        for (int i = 0; i < 200; ++i) {
+            const bool change = i % 50 == 49;
+            const Channel c = change || !lanes ? Channel::Reliable : callLane(i % 5);
+            channelOf.push_back(change ? -1 : i % 5);
+            sentAt.push_back(l.net->now());
+            l.server->send(l.toClient, c, Delivery::Reliable, numbered(i, Channel::Reliable));
+            l.server->flush();
+            for (auto& g : l.receive(*l.client, 0.004)) got.push_back(g);
+        }
+        for (auto& g : l.receive(*l.client, 3.0)) got.push_back(g);
+        EXPECT_EQ(got.size(), 200u);
+        std::vector<int> position(200, -1);
+        for (std::size_t k = 0; k < got.size(); ++k) position[got[k].number] = static_cast<int>(k);
+        for (int a = 0; a < 200; ++a)
+            for (int b = a + 1; b < 200; ++b)
+                if (channelOf[a] == channelOf[b] || channelOf[a] < 0 || channelOf[b] < 0) {
+                    EXPECT_LT(position[a], position[b]) << a << " was sent before " << b;
+                }
+        double delay = 0;
+        for (auto& g : got) delay += g.at - sentAt[g.number];
+        return delay / static_cast<double>(got.size());
+    };
+    const double shared = run(false), ownLanes = run(true);
+    EXPECT_LT(ownLanes, 0.75 * shared) << "mean delay " << ownLanes << " s on lanes, " << shared << " s on one channel";
+}
+
 TEST(LinkConditions, TheSameSeedGivesTheSameArrivals) {
     auto run = [](std::uint64_t seed) {
         LinkConditions link;
