@@ -132,8 +132,11 @@ void DemoRecorder::add(Room& room, RecordKind kind, double now, const std::uint8
         room.blockStart = now;
         room.lastTime = now;
     }
-    writeRecord(room.block, kind, micros(room.lastTime, now), data, size);
-    room.lastTime = now;
+    // The time moves on by what the file says, in the reader's own arithmetic, so that the next
+    // block's start is never before the time a reader has reached.
+    const std::uint64_t dt = micros(room.lastTime, now);
+    writeRecord(room.block, kind, dt, data, size);
+    room.lastTime += static_cast<double>(dt) * 1e-6;
     ++room.blockRecords;
     if (room.block.size() >= options_.blockBytes) flushBlock(room);
 }

@@ -10,6 +10,7 @@
 #include "demo/DemoRecorder.h"
 #include "demo/DemoWriter.h"
 #include "platform/net/ByteReader.h"
+#include "platform/net/Protocol.h"
 #include "platform/net/InMemoryNetwork.h"
 #include "platform/net/RoomClient.h"
 #include "server/RoomServer.h"
@@ -259,6 +260,33 @@ TEST(Recorder, AWriterThatFallsBehindLeavesAMarkedGapAndPlayLosesNothing) {
     // What follows a gap starts again from the room's state.
     bool keyframeAfter = std::any_of(gap + 1, d.records.end(), [](auto& r) { return r.kind == RecordKind::Keyframe; });
     EXPECT_TRUE(keyframeAfter);
+}
+
+TEST(Recorder, TimesOfManyRecordsAtOddMomentsReadBackWhole) {
+    // Each record's time is kept in whole microseconds: thousands of them in a block must not
+    // carry the file's clock past the next block's start.
+    demo::RecorderOptions o;
+    RecordedRoom w("odd-times", o);
+    const double t0 = 1000.0000003;
+    w.recorder.roomOpened(w.server, {77, "nowhere", "v1", "Odd", nullptr}, t0);
+    const net::Packet msg = net::makePacket(net::encodeActor(net::Op::PlayerLeft, 3));
+    const int n = 20000;
+    for (int i = 1; i <= n; ++i) {
+        w.recorder.relayed(77, t0 + i * 0.00033371, msg, false);
+        if (i % 997 == 0) w.recorder.turnEnded(w.server, t0 + i * 0.00033371);
+    }
+    w.recorder.roomClosed(77, t0 + n * 0.00033371, false);
+    auto demos = w.demos();
+    ASSERT_EQ(demos.size(), 1u);
+    EXPECT_EQ(demos[0].damage, "");
+    EXPECT_TRUE(demos[0].ended);
+    std::size_t messages = 0;
+    for (auto& r : demos[0].records)
+        if (r.kind == RecordKind::Message) {
+            ++messages;
+            EXPECT_NEAR(r.time, t0 + static_cast<double>(messages) * 0.00033371, 2e-6);
+        }
+    EXPECT_EQ(messages, static_cast<std::size_t>(n));
 }
 
 TEST(Recorder, MarkedRoomsOnlyAndFileNamesMadeSafe) {
