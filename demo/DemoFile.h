@@ -16,7 +16,7 @@
 // (net/ByteWriter). A Message record holds one server-to-client message (Protocol.h) exactly as
 // the members got it; a Keyframe record holds the room's whole state as a list of such messages
 // (RoomServer::roomSnapshot), written when a file starts, after a gap and every few seconds, so
-// a player can start at any of them. A block is whole or refused as a whole: a reader stops at
+// a reader can start at any of them. A block is whole or refused as a whole: a reader stops at
 // the first block whose frame, length or checksum is wrong, with everything before it.
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 // On the server thread the recorder only appends to the room's block in memory; a block leaves
 // for the writer when it is blockBytes long or blockSeconds old. A block the writer's queue has
 // no room for is left out: the next block that goes starts with a Gap record saying what and
-// when, and a keyframe follows at the end of that turn, so a player goes on from there.
+// when, and a keyframe follows at the end of that turn, so a reader goes on from there.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -247,7 +247,7 @@ void describe(CLI::App& app, Settings& s) {
         ->check(CLI::Range(1.0, 86400.0))
         ->capture_default_str();
     app.add_option("--record-keyframe-seconds", s.recordKeyframeSeconds,
-                   "Seconds between the room states written into a recording (where a replay can seek to)")
+                   "Seconds between the room states written into a recording (where a reader can start)")
         ->check(CLI::Range(0.5, 600.0))
         ->capture_default_str();
     app.add_option("--record-queue", s.recordQueue,
