@@ -1,5 +1,7 @@
 #include "server/DirectoryRecord.h"
 
+#include <random>
+
 #include "platform/net/ByteWriter.h"
 #include "platform/net/Player.h"
 
@@ -74,6 +76,15 @@ std::optional<DirectoryServer> decodeDirectoryServer(const std::string& bytes) {
     s.rooms = r.varintIn(0, kMaxCount);
     if (r.ok() && (s.serverId.empty() || s.address.empty())) r.fail(DecodeError::BadValue);
     if (!r.finish()) return std::nullopt;
+    return s;
+}
+
+std::string randomServerId() {
+    std::random_device rd;
+    std::uint64_t v = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (int i = 0; i < 16; ++i) s.push_back(digits[(v >> (i * 4)) & 15]);
     return s;
 }
 

@@ -43,6 +43,9 @@ std::optional<DirectoryRoom> decodeDirectoryRoom(const std::string& bytes, const
 std::string encodeDirectoryServer(const DirectoryServer& s);
 std::optional<DirectoryServer> decodeDirectoryServer(const std::string& bytes);
 
+// A fresh server id: 16 random lower-case hex digits.
+std::string randomServerId();
+
 // Lower-case hex of any bytes (the safe form of names inside keys) and back (nullopt when not hex).
 std::string hexEncode(const std::string& bytes);
 std::optional<std::string> hexDecode(const std::string& hex);

@@ -60,12 +60,17 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::startInMemory(std::shared_ptr<ne
 }
 
 bool EmbeddedServer::startDirectory(std::string* error, Log* log) {
-    if (options_.directory.url.empty()) return true;
+    if (options_.directory.url.empty() && !options_.localDirectory) return true;
     DirectoryOptions d = options_.directory;
     if (d.publicAddress.empty()) d.publicAddress = address_;
     // "host:0" names the port this server was given.
     if (port_ != 0 && d.publicAddress.size() > 2 && d.publicAddress.compare(d.publicAddress.size() - 2, 2, ":0") == 0)
         d.publicAddress = d.publicAddress.substr(0, d.publicAddress.size() - 1) + std::to_string(port_);
+    if (d.url.empty()) {
+        local_ = options_.localDirectory->join(d.serverId, d.publicAddress, d.hostsRooms);
+        server_->setDirectory(local_.get());
+        return true;
+    }
     d.limits = options_.limits.codec();
     directory_ = RoomDirectory::start(std::move(d), error, log);
     if (!directory_) return false;
@@ -132,6 +137,8 @@ void EmbeddedServer::stop() {
     if (thread_.joinable()) thread_.join();
     // The server has released its rooms; the directory writes that out and ends.
     if (directory_) directory_->stop();
+    // Its rooms leave the in-process directory.
+    local_.reset();
     // The port or name is free again at once; the server (and its metrics) stays for reading.
     transport_.reset();
 }

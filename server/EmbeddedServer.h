@@ -14,6 +14,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/net/InMemoryNetwork.h"
+#include "server/LocalDirectory.h"
 #include "server/RoomDirectory.h"
 #include "server/RoomServer.h"
 #include "server/ServerLimits.h"
@@ -38,6 +39,9 @@ struct EmbeddedServerOptions {
     // Called once, before the server's first turn, with the server; the observer it returns (null:
     // none) sees every room's traffic and must outlive the EmbeddedServer.
     std::function<RoomObserver*(RoomServer&)> observe;
+    // Without a url: the server is one of the service threads of this process that share this
+    // in-process directory (directory.publicAddress and hostsRooms apply as above).
+    std::shared_ptr<LocalDirectory> localDirectory;
 };
 
 class EmbeddedServer {
@@ -55,6 +59,8 @@ public:
     // Says goodbye to every client, closes the connections, ends the thread and frees the port or
     // name. The metrics stay readable. Idempotent.
     void stop();
+    // Tells the thread to say goodbye and end, without waiting for it (stop() waits). Any thread.
+    void requestStop() { stopping_ = true; }
     bool running() const { return running_; }
     // The address clients connect to ("127.0.0.1:PORT" or the in-memory name).
     const std::string& address() const { return address_; }
@@ -65,8 +71,10 @@ public:
     bool draining() const { return draining_; }
     // The server takes these limits from its next turn on. Any thread.
     void setLimits(const ServerLimits& limits);
-    // The room directory this server belongs to (null without one).
+    // The Redis room directory this server belongs to (null without one).
     RoomDirectory* directory() { return directory_.get(); }
+    // This server's place in a directory, the Redis or the in-process one (null without either).
+    const Directory* place() const { return local_ ? static_cast<const Directory*>(local_.get()) : directory_.get(); }
 
 private:
     EmbeddedServer(std::unique_ptr<net::Transport> transport, net::Clock clock, const EmbeddedServerOptions& options,
@@ -76,6 +84,7 @@ private:
 
     std::unique_ptr<net::Transport> transport_;
     std::unique_ptr<RoomDirectory> directory_;  // outlives server_, which points to it
+    std::unique_ptr<LocalDirectory::Member> local_;  // the same
     std::unique_ptr<RoomServer> server_;
     EmbeddedServerOptions options_;
     std::string address_;

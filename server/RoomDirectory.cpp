@@ -39,15 +39,6 @@ constexpr double kWatchSeconds = 30.0;
 // Room updates are written at most this often.
 constexpr double kPublishSeconds = 0.1;
 
-std::string randomId() {
-    std::random_device rd;
-    std::uint64_t v = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (int i = 0; i < 16; ++i) s.push_back(digits[(v >> (i * 4)) & 15]);
-    return s;
-}
-
 std::string ms(double seconds) { return std::to_string(std::max<long long>(1, static_cast<long long>(seconds * 1000))); }
 
 }  // namespace
@@ -61,7 +52,7 @@ std::unique_ptr<RoomDirectory> RoomDirectory::start(DirectoryOptions options, st
         return nullptr;
     }
     if (options.ttlSeconds < 0.2) options.ttlSeconds = 0.2;
-    if (options.serverId.empty()) options.serverId = randomId();
+    if (options.serverId.empty()) options.serverId = randomServerId();
     std::unique_ptr<RoomDirectory> d(new RoomDirectory(std::move(options), host, port, log));
     d->thread_ = std::thread([p = d.get()] { p->run(); });
     return d;

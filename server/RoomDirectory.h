@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "server/Directory.h"
 #include "server/DirectoryRecord.h"
 #include "server/RedisConnection.h"
 
@@ -42,20 +43,12 @@ struct DirectoryOptions {
     net::CodecLimits limits;    // for the records read back
 };
 
-struct DirectoryReply {
-    enum class Kind : std::uint8_t { Claimed, Taken, Found, NotFound, Unavailable };
-    std::uint64_t request = 0;
-    Kind kind = Kind::Unavailable;
-    DirectoryRoom room;  // Found: the owner's record
-    std::string error;   // Unavailable: why
-};
-
-class RoomDirectory {
+class RoomDirectory : public Directory {
 public:
     // Starts the thread; null with `error` set when the options are unusable (a bad URL). An
     // unreachable Redis is not an error here: the directory keeps trying and reports it.
     static std::unique_ptr<RoomDirectory> start(DirectoryOptions options, std::string* error, Log* log = nullptr);
-    ~RoomDirectory();
+    ~RoomDirectory() override;
     RoomDirectory(const RoomDirectory&) = delete;
     RoomDirectory& operator=(const RoomDirectory&) = delete;
 
@@ -64,36 +57,37 @@ public:
     void stop();
 
     const DirectoryOptions& options() const { return options_; }
-    const std::string& serverId() const { return options_.serverId; }
-    const std::string& address() const { return options_.publicAddress; }
+    const std::string& serverId() const override { return options_.serverId; }
+    const std::string& address() const override { return options_.publicAddress; }
+    bool hostsRooms() const override { return options_.hostsRooms; }
 
     // Requests, answered through takeReplies(). claim() takes a new room's name for this server.
-    std::uint64_t claim(const DirectoryRoom& room);
-    std::uint64_t lookup(const std::string& gameVersion, const std::string& name);
-    std::vector<DirectoryReply> takeReplies();
+    std::uint64_t claim(const DirectoryRoom& room) override;
+    std::uint64_t lookup(const std::string& gameVersion, const std::string& name) override;
+    std::vector<DirectoryReply> takeReplies() override;
 
     // The latest state of a claimed room (published soon, coalesced), and its end.
-    void update(const DirectoryRoom& room);
-    void release(const std::string& gameVersion, const std::string& name);
-    void setLoad(std::int64_t playersInRooms, std::int64_t rooms);
+    void update(const DirectoryRoom& room) override;
+    void release(const std::string& gameVersion, const std::string& name) override;
+    void setLoad(std::int64_t playersInRooms, std::int64_t rooms) override;
     // A draining server takes no new rooms: its server record leaves the directory (its rooms
     // stay listed) and pickServer() no longer names it.
-    void setDraining(bool on);
+    void setDraining(bool on) override;
     // A lobby of this game version has members here: keep its list fresh.
-    void watch(const std::string& gameVersion);
+    void watch(const std::string& gameVersion) override;
 
     // The last listing of a lobby's rooms, every server's (this one's included).
-    std::vector<DirectoryRoom> rooms(const std::string& gameVersion) const;
+    std::vector<DirectoryRoom> rooms(const std::string& gameVersion) const override;
     // Changes whenever a listing or the availability changes.
-    std::uint64_t generation() const;
+    std::uint64_t generation() const override;
     // The live game servers as last read (this one's load is its current one).
     std::vector<DirectoryServer> servers() const;
     // The least loaded game server for a new room of `seats` players (this one on ties), nullopt
     // when none is known; the seats count against it until the next reading of the loads.
-    std::optional<DirectoryServer> pickServer(std::int64_t seats);
+    std::optional<DirectoryServer> pickServer(std::int64_t seats) override;
 
-    bool available() const;
-    std::string lastError() const;
+    bool available() const override;
+    std::string lastError() const override;
 
 private:
     struct Request {

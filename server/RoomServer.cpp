@@ -95,7 +95,7 @@ std::string RoomServer::roomKey(const std::string& gameVersion, const std::strin
     return gameVersion + '\n' + name;
 }
 
-void RoomServer::setDirectory(RoomDirectory* directory) {
+void RoomServer::setDirectory(Directory* directory) {
     directory_ = directory;
     metrics_.directoryConfigured.store(directory != nullptr);
 }
@@ -435,8 +435,9 @@ void RoomServer::onCreate(Peer& p, ByteReader& r) {
     if (!directed) {
         auto target = directory_->pickServer(o.maxPlayers);
         if (!target) {
-            std::string why = directory_->available() ? "no game server is available in the room directory"
-                                                      : "the room directory is unavailable: " + directory_->lastError();
+            std::string why = draining_                ? "the server is shutting down and takes no new rooms"
+                              : directory_->available() ? "no game server is available in the room directory"
+                                                        : "the room directory is unavailable: " + directory_->lastError();
             if (log_) log_->warning("create of room '" + name + "' failed: " + why);
             return fail(ErrorCode::ServiceUnavailable, why);
         }
@@ -447,7 +448,7 @@ void RoomServer::onCreate(Peer& p, ByteReader& r) {
             return;
         }
     }
-    if (!directory_->options().hostsRooms) return fail(ErrorCode::InvalidOperation, "this server only serves the lobby");
+    if (!directory_->hostsRooms()) return fail(ErrorCode::InvalidOperation, "this server only serves the lobby");
     if (rooms_.size() + claiming_.size() >= limits_.maxRooms) return fail(ErrorCode::ServerFull, "the server holds no more rooms");
     PendingOp op{p.id, Op::CreateRoom, p.gameVersion, name, o, std::move(roomProps), std::move(playerProps)};
     DirectoryRoom record;

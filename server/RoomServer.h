@@ -43,7 +43,7 @@
 #include "platform/net/StreamDecoder.h"
 #include "platform/net/Transport.h"
 #include "server/LogLimiter.h"
-#include "server/RoomDirectory.h"
+#include "server/Directory.h"
 #include "server/RoomObserver.h"
 #include "server/ServerLimits.h"
 #include "server/ServerMetrics.h"
@@ -69,7 +69,7 @@ public:
 
     // Makes this server one of a directory's (null: alone). Set before the first turn; the
     // directory outlives the server.
-    void setDirectory(RoomDirectory* directory);
+    void setDirectory(Directory* directory);
     // A draining server takes no new rooms: a create fails ServiceUnavailable (with a directory
     // it goes to another server) while the rooms already here play on and can still be joined.
     void setDraining(bool on);
@@ -244,7 +244,7 @@ private:
     double nextTimers_ = 0, nextQueueCheck_ = 0;
     std::set<net::PeerId> closing_;  // kicked, until the transport reports them gone
 
-    RoomDirectory* directory_ = nullptr;
+    Directory* directory_ = nullptr;
     bool draining_ = false;
     std::map<std::uint64_t, PendingOp> pending_;
     std::set<std::string> claiming_;      // room keys whose claim is on its way

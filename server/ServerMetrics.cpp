@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 
 namespace bm::server {
@@ -122,6 +123,20 @@ double RelayHistogram::quantile(double q) const {
     return lower;
 }
 
+void ServerMetrics::writeRelaySeries(std::ostream& o, const std::string& name, const std::string& labels) const {
+    const std::string before = labels.empty() ? std::string() : labels + ",";
+    const std::string only = labels.empty() ? std::string() : "{" + labels + "}";
+    std::uint64_t cumulative = 0;
+    for (std::size_t i = 0; i < kRelayBuckets.size(); ++i) {
+        cumulative += relayBuckets_[i].load();
+        o << name << "_bucket{" << before << "le=\"" << kRelayBuckets[i] << "\"} " << cumulative << '\n';
+    }
+    cumulative += relayBuckets_.back().load();
+    o << name << "_bucket{" << before << "le=\"+Inf\"} " << cumulative << '\n';
+    o << name << "_sum" << only << ' ' << static_cast<double>(relaySumMicros_.load()) / 1e6 << '\n';
+    o << name << "_count" << only << ' ' << relayCount_.load() << '\n';
+}
+
 std::string ServerMetrics::prometheus() const {
     std::ostringstream o;
     auto gauge = [&](const char* name, const char* help, std::int64_t v) {
@@ -182,15 +197,72 @@ std::string ServerMetrics::prometheus() const {
           << rejected[i].load() << '\n';
     o << "# HELP brakmoor_relay_latency_seconds Time from a message's arrival to the flush of its copies.\n"
          "# TYPE brakmoor_relay_latency_seconds histogram\n";
-    std::uint64_t cumulative = 0;
-    for (std::size_t i = 0; i < kRelayBuckets.size(); ++i) {
-        cumulative += relayBuckets_[i].load();
-        o << "brakmoor_relay_latency_seconds_bucket{le=\"" << kRelayBuckets[i] << "\"} " << cumulative << '\n';
-    }
-    cumulative += relayBuckets_.back().load();
-    o << "brakmoor_relay_latency_seconds_bucket{le=\"+Inf\"} " << cumulative << '\n';
-    o << "brakmoor_relay_latency_seconds_sum " << static_cast<double>(relaySumMicros_.load()) / 1e6 << '\n';
-    o << "brakmoor_relay_latency_seconds_count " << relayCount_.load() << '\n';
+    writeRelaySeries(o, "brakmoor_relay_latency_seconds", "");
+    return o.str();
+}
+
+void ServerMetrics::add(const ServerMetrics& o) {
+    auto sum = [](auto& into, const auto& from) { into.fetch_add(from.load(), std::memory_order_relaxed); };
+    sum(peers, o.peers);
+    sum(rooms, o.rooms);
+    sum(playersInRooms, o.playersInRooms);
+    sum(connectionsTotal, o.connectionsTotal);
+    sum(messagesIn, o.messagesIn);
+    sum(bytesIn, o.bytesIn);
+    sum(messagesOut, o.messagesOut);
+    sum(bytesOut, o.bytesOut);
+    sum(streamsRelayed, o.streamsRelayed);
+    sum(staleDropped, o.staleDropped);
+    sum(datagramsIn, o.datagramsIn);
+    sum(datagramsOut, o.datagramsOut);
+    sum(threadCpuMicros, o.threadCpuMicros);
+    sum(redirects, o.redirects);
+    sum(forbiddenWrites, o.forbiddenWrites);
+    for (std::size_t i = 0; i < rejected.size(); ++i) sum(rejected[i], o.rejected[i]);
+    for (std::size_t i = 0; i < refused.size(); ++i) sum(refused[i], o.refused[i]);
+    sum(queuedBytes, o.queuedBytes);
+    sum(roomStateBytes, o.roomStateBytes);
+    roomListBytes.store(std::max(roomListBytes.load(), o.roomListBytes.load()));
+    sum(idlePeers, o.idlePeers);
+    sum(halfOpenSlots, o.halfOpenSlots);
+    sum(handshakesRefused, o.handshakesRefused);
+    sum(roomListsHeld, o.roomListsHeld);
+    sum(logLinesSuppressed, o.logLinesSuppressed);
+    for (std::size_t i = 0; i < relayBuckets_.size(); ++i) sum(relayBuckets_[i], o.relayBuckets_[i]);
+    sum(relayCount_, o.relayCount_);
+    sum(relaySumMicros_, o.relaySumMicros_);
+    bool configured = directoryConfigured.load() || o.directoryConfigured.load();
+    bool available = (!directoryConfigured.load() || directoryAvailable.load()) &&
+                     (!o.directoryConfigured.load() || o.directoryAvailable.load());
+    directoryConfigured.store(configured);
+    directoryAvailable.store(configured && available);
+}
+
+std::string ServerMetrics::prometheusThreads(const std::vector<const ServerMetrics*>& threads) {
+    std::ostringstream o;
+    auto family = [&](const char* name, const char* type, const char* help, auto value) {
+        o << "# HELP " << name << ' ' << help << "\n# TYPE " << name << ' ' << type << '\n';
+        for (std::size_t i = 0; i < threads.size(); ++i)
+            o << name << "{thread=\"" << i << "\"} " << value(*threads[i]) << '\n';
+    };
+    family("brakmoor_thread_peers", "gauge", "Connected clients of one service thread.",
+           [](const ServerMetrics& m) { return m.peers.load(); });
+    family("brakmoor_thread_rooms", "gauge", "Open rooms of one service thread.",
+           [](const ServerMetrics& m) { return m.rooms.load(); });
+    family("brakmoor_thread_players_in_rooms", "gauge", "Clients in a room of one service thread.",
+           [](const ServerMetrics& m) { return m.playersInRooms.load(); });
+    family("brakmoor_thread_messages_out_total", "counter", "Messages one service thread sent, one per recipient.",
+           [](const ServerMetrics& m) { return m.messagesOut.load(); });
+    family("brakmoor_thread_datagrams_in_total", "counter", "Datagrams the socket of one service thread received.",
+           [](const ServerMetrics& m) { return m.datagramsIn.load(); });
+    family("brakmoor_thread_datagrams_out_total", "counter", "Datagrams the socket of one service thread sent.",
+           [](const ServerMetrics& m) { return m.datagramsOut.load(); });
+    family("brakmoor_thread_cpu_seconds_total", "counter", "CPU time of one service thread.",
+           [](const ServerMetrics& m) { return static_cast<double>(m.threadCpuMicros.load()) / 1e6; });
+    o << "# HELP brakmoor_thread_relay_latency_seconds Time from a message's arrival to the flush of its copies, "
+         "per service thread.\n# TYPE brakmoor_thread_relay_latency_seconds histogram\n";
+    for (std::size_t t = 0; t < threads.size(); ++t)
+        threads[t]->writeRelaySeries(o, "brakmoor_thread_relay_latency_seconds", "thread=\"" + std::to_string(t) + "\"");
     return o.str();
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,7 +98,19 @@ public:
     // The Prometheus text exposition of every counter.
     std::string prometheus() const;
 
+    // Adds another server's figures to these (the service threads of one process into their
+    // total): counts and sizes add up, the largest room list is the larger, the directory is
+    // available when it is to both.
+    void add(const ServerMetrics& other);
+    // The per-thread families (brakmoor_thread_*{thread="i"}) of several servers, thread i being
+    // threads[i]: what shows how evenly the threads share the load.
+    static std::string prometheusThreads(const std::vector<const ServerMetrics*>& threads);
+
 private:
+    // The relay histogram's bucket, sum and count lines under `name`, with `labels` (a="b",...)
+    // before the bound.
+    void writeRelaySeries(std::ostream& o, const std::string& name, const std::string& labels) const;
+
     std::array<std::atomic<std::uint64_t>, kRelayBuckets.size() + 1> relayBuckets_{};
     std::atomic<std::uint64_t> relayCount_{0};
     std::atomic<std::uint64_t> relaySumMicros_{0};

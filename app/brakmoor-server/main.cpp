@@ -1,8 +1,10 @@
-// brakmoor-server: the room service on one UDP port.
+// brakmoor-server: the room service on UDP.
 //
-// One ENet host served by one thread (EmbeddedServer); the main thread only waits for signals,
-// prints statistics and, when asked, serves the metrics and the health checks over HTTP.
-// With --directory the server is one of several game servers sharing a room directory in Redis.
+// --threads service threads (ServiceThreads), each an ENet host on its own port with its own
+// rooms; clients come to the first port and are sent to the thread that holds or gets their
+// room. The main thread only waits for signals, prints statistics and, when asked, serves the
+// metrics and the health checks over HTTP. With --directory every thread is one of the game
+// servers sharing a room directory in Redis.
 //
 // Every option can also come from a TOML or JSON file (--config); options given on the command
 // line win over the file. Signals: SIGTERM drains (no new rooms, running rooms play until they
@@ -26,10 +28,12 @@
 #include <iostream>
 #include <thread>
 
+#include <sched.h>
+
 #include "platform/core/Log.h"
 #include "demo/DemoRecorder.h"
 #include "demo/DemoWriter.h"
-#include "server/EmbeddedServer.h"
+#include "server/ServiceThreads.h"
 #include "server/RedisConnection.h"
 
 namespace {
@@ -71,7 +75,16 @@ struct Settings {
     double recordMaxSeconds = 3600;
     double recordKeyframeSeconds = 5;
     std::size_t recordQueue = 64u << 20;
+    int threads = 0;  // 0: one per core this process may run on
 };
+
+// The cores this process may run on (what taskset allows), at least one.
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 bool isIpv4(const std::string& s) {
     in_addr a{};
@@ -141,7 +154,12 @@ void describe(CLI::App& app, Settings& s) {
     app.add_option("--stats-interval", s.statsInterval, "With --stats, also print them every this many seconds; 0: never")
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
-    app.add_option("--max-peers", s.maxPeers, "Connections the host accepts (every slot costs time in each service turn)")
+    app.add_option("--threads", s.threads,
+                   "Service threads, each with its own UDP port (--port, --port + 1, ...) and rooms; clients come to "
+                   "--port and are sent on to the thread of their room. Default: one per core this process may use")
+        ->check(CLI::Range(1, 256));
+    app.add_option("--max-peers", s.maxPeers,
+                   "Connections one service thread's host accepts (every slot costs time in each service turn)")
         ->check(CLI::Range(1, 4095))
         ->capture_default_str();
     app.add_option("--turn-ms", s.turnMs, "Length of one service turn in milliseconds; output is flushed once per turn")
@@ -207,8 +225,9 @@ void describe(CLI::App& app, Settings& s) {
     app.add_option("--directory", s.directory,
                    "Room directory redis://HOST:PORT shared by several game servers; without it the server is alone");
     app.add_option("--public-address", s.publicAddress,
-                   "HOST:PORT clients reach this server at, published in the directory (default: the bind address, "
-                   "or this machine's first non-loopback IPv4 address, and the listening port)");
+                   "HOST:PORT clients reach this server at, published in the directory and sent in redirects between "
+                   "service threads, thread i at PORT + i (default: the bind address, or this machine's first "
+                   "non-loopback IPv4 address, and the listening port)");
     app.add_option("--directory-ttl", s.directoryTtl,
                    "Seconds the directory keeps this server's rooms after its last refresh (it refreshes at a third)")
         ->check(CLI::Range(0.5, 3600.0))
@@ -272,10 +291,13 @@ std::string checkSettings(Settings& s) {
     if (s.limits.peerQueueBytes < 4 * s.limits.maxMessageBytes)
         return "--peer-queue-budget: at least 32KB, room for a few messages";
     if (s.limits.roomListBytes < 1024) return "--room-list-budget: at least 1KB";
-    if (!s.directory.empty()) {
+    if (s.threads == 0) s.threads = usableCores();
+    if (!s.directory.empty() || s.threads > 1) {
         std::string host, error;
         int redisPort = 0;
-        if (!bm::server::RedisConnection::parseUrl(s.directory, host, redisPort, &error)) return "--directory: " + error;
+        if (!s.directory.empty() && !bm::server::RedisConnection::parseUrl(s.directory, host, redisPort, &error))
+            return "--directory: " + error;
+        if (s.lobbyOnly && s.directory.empty()) return "--lobby-only: need --directory (a lobby only sends rooms to game servers)";
         if (!s.publicAddress.empty()) {
             auto colon = s.publicAddress.rfind(':');
             bool ok = colon != std::string::npos && colon > 0 && colon + 1 < s.publicAddress.size();
@@ -284,7 +306,7 @@ std::string checkSettings(Settings& s) {
             if (!ok) return "--public-address: expected HOST:PORT, got '" + s.publicAddress + "'";
         }
     } else if (s.lobbyOnly || !s.publicAddress.empty()) {
-        return "--lobby-only and --public-address need --directory";
+        return "--lobby-only and --public-address need --directory or more than one of --threads";
     }
     return {};
 }
@@ -420,6 +442,8 @@ int main(int argc, char** argv) {
         options.directory.keyPrefix = s.directoryPrefix;
         options.directory.ttlSeconds = s.directoryTtl;
         options.directory.hostsRooms = !s.lobbyOnly;
+    }
+    if (!s.directory.empty() || s.threads > 1) {
         // A port of 0 in the public address stands for the port the server ends up listening on.
         options.directory.publicAddress = !s.publicAddress.empty()
                                               ? s.publicAddress
@@ -427,7 +451,8 @@ int main(int argc, char** argv) {
     }
     // Declared before the server, so that they outlive it: its stop closes the rooms' files.
     std::unique_ptr<bm::demo::DemoWriter> demoWriter;
-    std::unique_ptr<bm::demo::DemoRecorder> recorder;
+    // One recorder per service thread, all writing through the one writer.
+    std::vector<std::unique_ptr<bm::demo::DemoRecorder>> recorders;
     if (!s.record.empty()) {
         bm::demo::RecorderOptions ro;
         ro.directory = s.record;
@@ -436,28 +461,34 @@ int main(int argc, char** argv) {
         ro.maxFileSeconds = s.recordMaxSeconds;
         ro.keyframeSeconds = s.recordKeyframeSeconds;
         options.observe = [&, ro](bm::server::RoomServer& room) -> bm::server::RoomObserver* {
-            demoWriter = std::make_unique<bm::demo::DemoWriter>(s.recordQueue, &room.metrics(), &log);
-            recorder = std::make_unique<bm::demo::DemoRecorder>(*demoWriter, ro, &room.metrics(), &log);
-            return recorder.get();
+            if (!demoWriter) demoWriter = std::make_unique<bm::demo::DemoWriter>(s.recordQueue, &room.metrics(), &log);
+            recorders.push_back(std::make_unique<bm::demo::DemoRecorder>(*demoWriter, ro, &room.metrics(), &log));
+            return recorders.back().get();
         };
     }
     std::string error;
-    auto server = bm::server::EmbeddedServer::startEnet(options, &error, &log);
+    auto server = bm::server::ServiceThreads::startEnet(options, s.threads, &error, &log);
     if (!server) {
         std::cerr << "brakmoor-server: " << error << '\n';
         return 1;
     }
     announce("brakmoor-server listening on udp " + s.bind + ":" + std::to_string(server->port()));
-    if (recorder) announce("recording " + s.recordRooms + " rooms into " + s.record);
-    if (auto* d = server->directory())
-        announce("room directory " + d->options().url + " as server " + d->serverId() + " at " + d->address() +
-                 (s.lobbyOnly ? " (lobby only)" : ""));
+    if (!recorders.empty()) announce("recording " + s.recordRooms + " rooms into " + s.record);
+    if (server->size() > 1) {
+        std::string ports;
+        for (std::size_t i = 0; i < server->size(); ++i) ports += (i ? " " : "") + std::to_string(server->thread(i).port());
+        announce(std::to_string(server->size()) + " service threads on udp ports " + ports);
+    }
+    for (std::size_t i = 0; i < server->size(); ++i)
+        if (auto* d = server->thread(i).directory())
+            announce("room directory " + d->options().url + " as server " + d->serverId() + " at " + d->address() +
+                     (s.lobbyOnly ? " (lobby only)" : ""));
 
     httplib::Server http;
     std::thread httpThread;
     if (s.metricsPort != 0) {
         http.Get("/metrics", [&](const httplib::Request&, httplib::Response& res) {
-            res.set_content(server->metrics().prometheus(), "text/plain; version=0.0.4");
+            res.set_content(server->prometheus(), "text/plain; version=0.0.4");
         });
         http.Get("/healthz", [&](const httplib::Request&, httplib::Response& res) {
             bool alive = server->running();
@@ -466,11 +497,10 @@ int main(int argc, char** argv) {
         });
         // Ready: running, not draining, and with a room directory, reaching it (a create needs it).
         http.Get("/readyz", [&](const httplib::Request&, httplib::Response& res) {
-            const auto& m = server->metrics();
-            const char* why = !server->running()                                     ? "stopped\n"
-                              : server->draining()                                   ? "draining\n"
-                              : m.directoryConfigured.load() && !m.directoryAvailable.load() ? "room directory unavailable\n"
-                                                                                     : nullptr;
+            const char* why = !server->running()                                               ? "stopped\n"
+                              : server->draining()                                             ? "draining\n"
+                              : server->directoryConfigured() && !server->directoryAvailable() ? "room directory unavailable\n"
+                                                                                               : nullptr;
             res.status = why ? 503 : 200;
             res.set_content(why ? why : "ready\n", "text/plain");
         });
@@ -495,7 +525,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         bool periodic = s.stats && s.statsInterval > 0 && clock::now() >= nextStats;
         if (s.stats && (g_printStats.exchange(false) || periodic)) {
-            std::cout << server->metrics().prometheus() << std::flush;
+            std::cout << server->prometheus() << std::flush;
             nextStats = clock::now() + statsEvery;
         }
         if (g_reload.exchange(false)) {
@@ -515,22 +545,22 @@ int main(int argc, char** argv) {
             break;
         }
         if (terms == 1 && !drainEnds) {
-            if (s.drainTimeout <= 0 || server->metrics().rooms.load() == 0) {
+            if (s.drainTimeout <= 0 || server->rooms() == 0) {
                 log.info("SIGTERM: stopping");
                 break;
             }
             server->drain();
             drainEnds = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(s.drainTimeout));
             log.info("SIGTERM: draining for at most " + std::to_string(static_cast<long>(s.drainTimeout)) +
-                     " s: no new rooms, " + std::to_string(server->metrics().rooms.load()) + " rooms play on");
+                     " s: no new rooms, " + std::to_string(server->rooms()) + " rooms play on");
         }
         if (drainEnds) {
-            if (server->metrics().rooms.load() == 0) {
+            if (server->rooms() == 0) {
                 log.info("drained: every room is empty; stopping");
                 break;
             }
             if (clock::now() >= *drainEnds) {
-                log.warning("drain timeout: " + std::to_string(server->metrics().rooms.load()) +
+                log.warning("drain timeout: " + std::to_string(server->rooms()) +
                             " rooms still open; telling their players the server stops");
                 break;
             }
@@ -541,6 +571,6 @@ int main(int argc, char** argv) {
         http.stop();
         httpThread.join();
     }
-    if (s.stats) std::cout << server->metrics().prometheus() << std::flush;
+    if (s.stats) std::cout << server->prometheus() << std::flush;
     return 0;
 }

@@ -174,6 +174,35 @@ TEST(ServerOps, SigtermDrainsRoomsPlayOnCreatesAreRefusedAndTheServerStopsWhenTh
     std::remove(config.c_str());
 }
 
+TEST(ServerOps, ServiceThreadsListenOnTheFollowingPortsAndTheMetricsShowEach) {
+    const int metrics = freeTcpPort();
+    Server server({"--port", "0", "--threads", "3", "--metrics-port", std::to_string(metrics)});
+    ASSERT_TRUE(server.waitForPort()) << server.output();
+    Clients clients;
+    ASSERT_TRUE(clients.pumpUntil([&] { return server.output().find("3 service threads on udp ports ") != std::string::npos; }))
+        << server.output();
+    auto& a = clients.add("Alice", server.address());
+    auto& b = clients.add("Bob", server.address());
+    ASSERT_TRUE(clients.connectToLobby(a) && clients.connectToLobby(b));
+    ASSERT_TRUE(clients.create(a, "first") && a.inRoom()) << a.lastError();
+    ASSERT_TRUE(clients.create(b, "second") && b.inRoom()) << b.lastError();
+    EXPECT_NE(a.serverAddress(), b.serverAddress()) << "the second room went to another thread";
+    auto page = [&] {
+        httplib::Client http("127.0.0.1", metrics);
+        auto res = http.Get("/metrics");
+        return res ? res->body : std::string();
+    };
+    ASSERT_TRUE(clients.pumpUntil([&] { return page().find("\nbrakmoor_rooms 2\n") != std::string::npos; })) << page();
+    const std::string text = page();
+    EXPECT_NE(text.find("brakmoor_thread_rooms{thread=\"2\"}"), std::string::npos) << text;
+    EXPECT_NE(text.find("brakmoor_thread_cpu_seconds_total{thread=\"0\"}"), std::string::npos) << text;
+    EXPECT_EQ(httpStatus(metrics, "/readyz"), 200);
+    server.signal(SIGINT);
+    int code = -1;
+    EXPECT_TRUE(clients.pumpUntil([&] { return server.exited(&code); }, 15.0)) << server.output();
+    EXPECT_EQ(code, 0);
+}
+
 TEST(ServerOps, AfterTheDrainTimeoutThePlayersLeftAreToldAndTheServerStops) {
     Server server({"--port", "0", "--drain-timeout", "1"});
     ASSERT_TRUE(server.waitForPort()) << server.output();

@@ -120,6 +120,9 @@ std::unique_ptr<ServerProcess> ServerProcess::start(const std::vector<std::strin
     s->outFile_ = testing::TempDir() + "/brakmoor-server-" + std::to_string(::getpid()) + "-" + std::to_string(++calls) + ".txt";
     std::vector<std::string> argv{BM_SERVER_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
+    // One service thread unless the test asks for more: the budgets and slots the tests hold a
+    // server to are one host's.
+    if (std::find(args.begin(), args.end(), "--threads") == args.end()) argv.insert(argv.end(), {"--threads", "1"});
     s->pid_ = spawn(argv, s->outFile_);
     const std::string marker = "brakmoor-server listening on udp ";
     bool wantsDirectory = std::find(args.begin(), args.end(), "--directory") != args.end();

@@ -4,6 +4,7 @@
 // room clients pumped in real time.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,46 @@ private:
     std::string address_;
     std::string outFile_;
 };
+
+// The callbacks a client raises that tell the game where it is, in order.
+struct Recorder {
+    std::vector<std::string> lines;
+    std::vector<Subscription> subs;
+    explicit Recorder(net::RoomClient& c) {
+        subs.push_back(c.connected.subscribe([this] { lines.push_back("connected"); }));
+        subs.push_back(c.disconnected.subscribe(
+            [this](net::DisconnectReason r) { lines.push_back(std::string("disconnected:") + net::disconnectReasonName(r)); }));
+        subs.push_back(c.joinedLobby.subscribe([this] { lines.push_back("joinedLobby"); }));
+        subs.push_back(c.createdRoom.subscribe([this] { lines.push_back("createdRoom"); }));
+        subs.push_back(c.joinedRoom.subscribe([this] { lines.push_back("joinedRoom"); }));
+        subs.push_back(c.leftRoom.subscribe([this] { lines.push_back("leftRoom"); }));
+        subs.push_back(c.joinFailed.subscribe([this](net::ErrorCode code, const std::string& why) {
+            lines.push_back(std::string("joinFailed:") + net::errorCodeName(code) + ":" + why);
+        }));
+        subs.push_back(c.createFailed.subscribe([this](net::ErrorCode code, const std::string& why) {
+            lines.push_back(std::string("createFailed:") + net::errorCodeName(code) + ":" + why);
+        }));
+        subs.push_back(c.playerConnected.subscribe([this](PlayerRef p) { lines.push_back("playerConnected:" + p->nickname()); }));
+        subs.push_back(c.rpcReceived.subscribe([this](const net::RpcEvent& e) { lines.push_back("rpc:" + e.method); }));
+    }
+    bool has(const std::string& prefix) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+};
+
+inline const net::RoomInfo* listed(const net::RoomClient& c, const std::string& name) {
+    for (auto& r : c.roomList())
+        if (r.name == name) return &r;
+    return nullptr;
+}
+
+inline net::RoomOptions harbour() {
+    net::RoomOptions o;
+    o.customProperties = {{"MapName", std::string("Harbour")}, {"Secret", std::string("hidden")}};
+    o.propsListedInLobby = {"MapName"};
+    o.maxPlayers = 8;
+    return o;
+}
 
 class DirectoryHarness {
 public:

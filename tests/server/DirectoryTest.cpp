@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "server/ServiceThreads.h"
 #include "tests/server/DirectoryHarness.h"
 
 namespace bm::test {
@@ -14,46 +15,6 @@ using net::DisconnectReason;
 using net::ErrorCode;
 using net::RoomClient;
 using net::RoomOptions;
-
-// The callbacks a client raises that tell the game where it is, in order.
-struct Recorder {
-    std::vector<std::string> lines;
-    std::vector<Subscription> subs;
-    explicit Recorder(RoomClient& c) {
-        subs.push_back(c.connected.subscribe([this] { lines.push_back("connected"); }));
-        subs.push_back(c.disconnected.subscribe(
-            [this](DisconnectReason r) { lines.push_back(std::string("disconnected:") + net::disconnectReasonName(r)); }));
-        subs.push_back(c.joinedLobby.subscribe([this] { lines.push_back("joinedLobby"); }));
-        subs.push_back(c.createdRoom.subscribe([this] { lines.push_back("createdRoom"); }));
-        subs.push_back(c.joinedRoom.subscribe([this] { lines.push_back("joinedRoom"); }));
-        subs.push_back(c.leftRoom.subscribe([this] { lines.push_back("leftRoom"); }));
-        subs.push_back(c.joinFailed.subscribe([this](ErrorCode code, const std::string& why) {
-            lines.push_back(std::string("joinFailed:") + net::errorCodeName(code) + ":" + why);
-        }));
-        subs.push_back(c.createFailed.subscribe([this](ErrorCode code, const std::string& why) {
-            lines.push_back(std::string("createFailed:") + net::errorCodeName(code) + ":" + why);
-        }));
-        subs.push_back(c.playerConnected.subscribe([this](PlayerRef p) { lines.push_back("playerConnected:" + p->nickname()); }));
-        subs.push_back(c.rpcReceived.subscribe([this](const net::RpcEvent& e) { lines.push_back("rpc:" + e.method); }));
-    }
-    bool has(const std::string& prefix) const {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    }
-};
-
-const net::RoomInfo* listed(const RoomClient& c, const std::string& name) {
-    for (auto& r : c.roomList())
-        if (r.name == name) return &r;
-    return nullptr;
-}
-
-RoomOptions harbour() {
-    RoomOptions o;
-    o.customProperties = {{"MapName", std::string("Harbour")}, {"Secret", std::string("hidden")}};
-    o.propsListedInLobby = {"MapName"};
-    o.maxPlayers = 8;
-    return o;
-}
 
 class DirectoryTest : public testing::Test {
 protected:
@@ -191,12 +152,44 @@ TEST_F(DirectoryTest, NamesStayUniqueUnderConcurrentCreation) {
     }
 }
 
+TEST_F(DirectoryTest, EveryServiceThreadOfAProcessIsAGameServerOfTheDirectory) {
+    server::EmbeddedServerOptions o;
+    o.directory = h->directoryOptions();
+    std::string error;
+    auto pool = server::ServiceThreads::startEnet(o, 2, &error, &h->log());
+    ASSERT_TRUE(pool) << error;
+    auto* g = h->addServer();
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(h->waitForServers(3)) << "two threads and one other server";
+
+    RoomClient& ann = h->addClient("Ann", g->address());
+    ASSERT_TRUE(h->connectToLobby(ann));
+    ASSERT_TRUE(ann.createRoom("Harbour", harbour()));
+    ASSERT_TRUE(h->pumpUntil([&] { return ann.inRoom(); }));
+    RoomClient& bob = h->addClient("Bob", pool->address());
+    ASSERT_TRUE(h->connectToLobby(bob));
+    ASSERT_TRUE(bob.createRoom("Quarry", harbour()));
+    ASSERT_TRUE(h->pumpUntil([&] { return bob.inRoom(); }));
+    EXPECT_EQ(bob.serverAddress(), pool->address()) << "the entry thread had no players";
+
+    // Joins cross in both directions, between the process's threads and the other server.
+    RoomClient& cat = h->addClient("Cat", pool->address());
+    RoomClient& dan = h->addClient("Dan", g->address());
+    ASSERT_TRUE(h->connectToLobby(cat) && h->connectToLobby(dan));
+    ASSERT_TRUE(h->pumpUntil([&] { return listed(cat, "Harbour") && listed(dan, "Quarry"); }));
+    ASSERT_TRUE(cat.joinRoom("Harbour") && dan.joinRoom("Quarry"));
+    ASSERT_TRUE(h->pumpUntil([&] { return cat.inRoom() && dan.inRoom(); }));
+    EXPECT_EQ(cat.serverAddress(), g->address());
+    EXPECT_EQ(dan.serverAddress(), pool->address());
+    pool->stop();
+}
+
 TEST_F(DirectoryTest, AKilledServersRoomsVanishAfterTheTimeToLiveAndItsClientsAreDisconnected) {
     auto* g1 = h->addServer();
     ASSERT_TRUE(g1);
     std::string error;
-    auto doomed = ServerProcess::start({"--port", "0", "--bind", "127.0.0.1", "--directory", redis->url(), "--directory-ttl",
-                                        "1", "--log-level", "warning"},
+    auto doomed = ServerProcess::start({"--port", "0", "--bind", "127.0.0.1", "--threads", "2", "--directory", redis->url(),
+                                        "--directory-ttl", "1", "--log-level", "warning"},
                                        &error);
     ASSERT_TRUE(doomed) << error;
     RoomClient& a = h->addClient("Ann", g1->address());

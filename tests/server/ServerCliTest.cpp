@@ -44,7 +44,7 @@ TEST(ServerCli, HelpDocumentsEveryOption) {
                             "--memory-budget", "--peer-queue-budget", "--queue-budget", "--room-state-budget",
                             "--rooms-state-budget", "--room-list-budget", "--max-objects-per-room",
                             "--room-ops-per-second", "--hello-timeout", "--idle-timeout", "--connections-per-address",
-                            "--handshakes-per-second", "--handshake-burst", "--peer-timeout-ms"})
+                            "--handshakes-per-second", "--handshake-burst", "--peer-timeout-ms", "--threads"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 
@@ -67,6 +67,11 @@ TEST(ServerCli, BadValuesAreAClearErrorWithExitCode2) {
         {"--directory redis://127.0.0.1:6379 --directory-prefix 'a b'", "--directory-prefix"},
         {"--directory-ttl 0.1", "--directory-ttl"},
         {"--lobby-only", "need --directory"},
+        {"--lobby-only --threads 4", "need --directory"},
+        {"--threads 0", "--threads"},
+        {"--threads 257", "--threads"},
+        {"--threads 2 --public-address nowhere", "expected HOST:PORT"},
+        {"--threads 1 --public-address 127.0.0.1:5055", "need --directory or more than one of --threads"},
         {"--memory-budget 512", "at least 16MB"},
         {"--memory-budget lots", "--memory-budget"},
         {"--memory-budget 64MB --peer-queue-budget 1KB", "--peer-queue-budget"},
