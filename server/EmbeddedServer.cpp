@@ -13,6 +13,7 @@ EmbeddedServer::EmbeddedServer(std::unique_ptr<net::Transport> transport, net::C
     : transport_(std::move(transport)), options_(options) {
     server_ = std::make_unique<RoomServer>(*transport_, std::move(clock), options.limits, log);
     if (options.observe) server_->setObserver(options.observe(*server_));
+    server_->setFlushInterval(options.flushSeconds);
     address_ = transport_->localAddress();
 }
 

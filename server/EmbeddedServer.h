@@ -32,6 +32,9 @@ struct EmbeddedServerOptions {
     // messages per datagram and a shorter one relays sooner. A turn is measured from one flush to
     // the next; when a flush takes longer, the next turn handles what came and flushes at once.
     double turnSeconds = 0.001;
+    // A client's output goes out at most once per this many seconds (RoomServer::setFlushInterval);
+    // 0: every turn.
+    double flushSeconds = 0;
     // With a url, the server publishes its rooms to this room directory and serves its lobby
     // from it; an empty public address is this server's own address(), and a port of 0 in it
     // stands for the port this server listens on.

@@ -182,6 +182,7 @@ void RoomServer::handle(const TransportEvent& ev) {
             leaveLobby(it->second);
             peers_.erase(it);
             metrics_.peers.store(static_cast<std::int64_t>(peers_.size()));
+            std::erase_if(held_, [id = ev.peer](const Out& o) { return o.peer == id; });
             return;
         }
         case TransportEvent::Type::Received: {
@@ -221,6 +222,7 @@ bool RoomServer::allowRoomOp(Peer& p) {
 
 void RoomServer::dropOutput(PeerId peer) {
     std::erase_if(out_, [peer](const Out& o) { return o.peer == peer; });
+    std::erase_if(held_, [peer](const Out& o) { return o.peer == peer; });
 }
 
 void RoomServer::kick(Peer& p, RejectKind kind, ErrorCode code, const std::string& reason) {
@@ -236,10 +238,13 @@ void RoomServer::kick(Peer& p, RejectKind kind, ErrorCode code, const std::strin
     leaveLobby(p);
     peers_.erase(id);
     metrics_.peers.store(static_cast<std::int64_t>(peers_.size()));
-    // The reject is queued before the disconnect, and a graceful close sends it first.
-    for (auto& o : out_)
-        if (o.peer == id) transport_.send(o.peer, o.channel, o.delivery, o.packet);
-    std::erase_if(out_, [id](const Out& o) { return o.peer == id; });
+    // The reject is queued before the disconnect, and a graceful close sends it first, after what
+    // waited for the client's flush.
+    for (auto* queue : {&held_, &out_}) {
+        for (auto& o : *queue)
+            if (o.peer == id) transport_.send(o.peer, o.channel, o.delivery, o.packet);
+        std::erase_if(*queue, [id](const Out& o) { return o.peer == id; });
+    }
     transport_.disconnect(id);
 }
 
@@ -1014,7 +1019,10 @@ void RoomServer::onStream(Peer& p, const Packet& packet) {
         v.delta = packet;
     }
     // On the owner's lane: sequenced against the owner's own updates only.
+    const std::size_t firstCopy = out_.size();
     broadcast(*p.room, packet, p.id, net::streamLane(v.owner), keyframe ? Delivery::Reliable : Delivery::Unreliable);
+    if (flushInterval_ > 0)
+        for (std::size_t i = firstCopy; i < out_.size(); ++i) out_[i].arrived = now_;
     metrics_.streamsRelayed.fetch_add(1, std::memory_order_relaxed);
     ++relayedThisTurn_;
 }
@@ -1121,15 +1129,55 @@ void RoomServer::endTurn() {
     directoryTurn();
     sendRoomLists();
     enforceQueues();
-    for (auto& o : out_) transport_.send(o.peer, o.channel, o.delivery, o.packet);
-    out_.clear();
-    transport_.flush();
-    if (relayedThisTurn_) arrivals_.emplace_back(now_, relayedThisTurn_);
-    relayedThisTurn_ = 0;
-    double flushed = clock_();
-    for (auto& [at, n] : arrivals_) metrics_.observeRelay(flushed - at, n);
-    arrivals_.clear();
+    flushOutput();
     if (observer_) observer_->turnEnded(*this, now_);
+}
+
+void RoomServer::flushOutput() {
+    if (flushInterval_ <= 0) {
+        for (auto& o : out_) transport_.send(o.peer, o.channel, o.delivery, o.packet);
+        out_.clear();
+        transport_.flush();
+        if (relayedThisTurn_) arrivals_.emplace_back(now_, relayedThisTurn_);
+        relayedThisTurn_ = 0;
+        double flushed = clock_();
+        for (auto& [at, n] : arrivals_) metrics_.observeRelay(flushed - at, n);
+        arrivals_.clear();
+        return;
+    }
+    // What waited goes before this turn's output, each client's in the order it was queued. A
+    // client's flush is due once the interval has passed since its last one; a client that is
+    // gone (a Reject on its way) gets its output at once.
+    ++turn_;
+    held_.insert(held_.end(), std::make_move_iterator(out_.begin()), std::make_move_iterator(out_.end()));
+    out_.clear();
+    std::vector<Out> keep;
+    std::vector<double> sentArrivals;
+    for (auto& o : held_) {
+        bool due = true;
+        if (auto it = peers_.find(o.peer); it != peers_.end()) {
+            Peer& p = it->second;
+            if (p.flushTurn != turn_) {
+                p.flushTurn = turn_;
+                p.flushing = now_ - p.flushedAt >= flushInterval_;
+                if (p.flushing) p.flushedAt = now_;
+            }
+            due = p.flushing;
+        }
+        if (!due) {
+            keep.push_back(std::move(o));
+            continue;
+        }
+        transport_.send(o.peer, o.channel, o.delivery, o.packet);
+        if (o.arrived > 0) sentArrivals.push_back(o.arrived);
+    }
+    held_.swap(keep);
+    transport_.flush();
+    // Each copy counts at its own flush: copies of one update leave at different times.
+    relayedThisTurn_ = 0;
+    arrivals_.clear();
+    double flushed = clock_();
+    for (double at : sentArrivals) metrics_.observeRelay(flushed - at, 1);
 }
 
 void RoomServer::setDraining(bool on) {
@@ -1147,6 +1195,8 @@ void RoomServer::setLimits(const ServerLimits& limits) {
 void RoomServer::shutdown() {
     Packet bye = makePacket(encodeReject(Op::Goodbye, ErrorCode::ServerShutdown, "the server is shutting down"));
     for (auto& [id, p] : peers_) send(id, bye);
+    for (auto& o : held_) transport_.send(o.peer, o.channel, o.delivery, o.packet);
+    held_.clear();
     for (auto& o : out_) transport_.send(o.peer, o.channel, o.delivery, o.packet);
     out_.clear();
     transport_.flush();

@@ -84,6 +84,12 @@ public:
     // creation order with its kept calls, and the objects' latest stream state. Empty when no
     // room has the key.
     std::vector<net::Packet> roomSnapshot(const std::string& key) const;
+    // A client's output goes to the transport at most once per this many seconds (0: every
+    // turn): fewer, fuller datagrams for at most this much more latency. Output for a client that
+    // got nothing for as long goes at the end of the turn as before.
+    void setFlushInterval(double seconds) { flushInterval_ = seconds > 0 ? seconds : 0; }
+    // Output waiting for its client's next flush (messages).
+    std::size_t heldOutput() const { return held_.size(); }
 
     ServerMetrics& metrics() { return metrics_; }
     const ServerLimits& limits() const { return limits_; }
@@ -124,6 +130,9 @@ private:
         double roomOpTokens = 0, roomOpAt = 0;
         double idleSince = 0;  // greeted and in neither the lobby nor a room since then
         std::size_t turnBytes = 0;  // output queued this turn
+        double flushedAt = -1e9;    // when its output last went to the transport (with a flush interval)
+        std::uint64_t flushTurn = 0;  // the turn flushedAt was decided for
+        bool flushing = false;        // its output goes this turn
         std::size_t queued = 0;     // the transport's queue for it, as last read, plus what went since
         double queueReadAt = -1e9;
         std::size_t propsBytes = 0;  // what its player table counts against its room's state
@@ -169,6 +178,7 @@ private:
         net::Channel channel;
         net::Delivery delivery;
         net::Packet packet;
+        double arrived = 0;  // with a flush interval: when the relayed stream it copies arrived
     };
 
     void handleEvents();
@@ -202,6 +212,9 @@ private:
     void kick(Peer& p, RejectKind kind, net::ErrorCode code, const std::string& reason);
     void dropOutput(net::PeerId peer);
     void enforceQueues();
+    // Hands the turn's output to the transport (with a flush interval, only that of the clients
+    // whose flush is due) and flushes.
+    void flushOutput();
     void sendRoomLists();
     void timers();
     std::int32_t nextActor(Room& room);
@@ -238,6 +251,9 @@ private:
     std::map<std::string, std::unique_ptr<Room>> rooms_;
     std::map<std::string, Lobby> lobbies_;
     std::vector<Out> out_;
+    std::vector<Out> held_;  // output waiting for its client's next flush, in order
+    double flushInterval_ = 0;
+    std::uint64_t turn_ = 0;
     std::vector<net::TransportEvent> events_;
     LogLimiter logLimiter_;
     std::size_t roomsStateBytes_ = 0;

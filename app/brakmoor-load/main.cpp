@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -386,6 +388,7 @@ int main(int argc, char** argv) {
     std::string report = "json";
     bool embedded = false;
     double turnMs = 1.0;
+    double flushMs = 0.0;
     std::string directory;
     int embeddedServers = 0;
     std::string metricsUrl;
@@ -399,6 +402,9 @@ int main(int argc, char** argv) {
     app.add_option("--directory", directory, "Room directory redis://HOST:PORT of the embedded servers");
     app.add_option("--turn-ms", turnMs, "Service turn of the embedded server in milliseconds")
         ->check(CLI::Range(0.05, 50.0))
+        ->capture_default_str();
+    app.add_option("--flush-ms", flushMs, "Flush interval per client of the embedded server in milliseconds (0: every turn)")
+        ->check(CLI::Range(0.0, 50.0))
         ->capture_default_str();
     app.add_option("--rooms,-r", o.rooms, "Rooms")->check(CLI::Range(1, 10000))->capture_default_str();
     app.add_option("--players,-p", o.players, "Players per room")->check(CLI::Range(1, 64))->capture_default_str();
@@ -439,6 +445,7 @@ int main(int argc, char** argv) {
     if (embedded || embeddedServers > 0) {
         server::EmbeddedServerOptions so;
         so.turnSeconds = turnMs / 1000.0;
+        so.flushSeconds = flushMs / 1000.0;
         so.maxPeers = std::min<std::size_t>(4095, static_cast<std::size_t>(o.rooms) * static_cast<std::size_t>(o.players) + 16);
         so.limits.maxPlayersPerRoom = std::max(so.limits.maxPlayersPerRoom, o.players);
         // Every simulated player comes from this machine's one address, all at once.
@@ -495,9 +502,18 @@ int main(int argc, char** argv) {
     };
     // The servers' own relay histograms over the measurement: the embedded ones' counters, or the
     // given server's /metrics page.
+    // With the histograms, the servers' datagrams and CPU time (summed over servers and threads),
+    // so a run shows its datagrams per second and the server's cost per datagram.
+    std::array<double, 3> counters{};  // datagrams in, datagrams out, CPU seconds
     auto serverHistograms = [&] {
         std::vector<server::RelayHistogram> h;
-        for (auto& s : srvs) h.push_back(s->metrics().relayHistogram());
+        counters = {};
+        for (auto& s : srvs) {
+            h.push_back(s->metrics().relayHistogram());
+            counters[0] += static_cast<double>(s->metrics().datagramsIn.load());
+            counters[1] += static_cast<double>(s->metrics().datagramsOut.load());
+            counters[2] += static_cast<double>(s->metrics().threadCpuMicros.load()) / 1e6;
+        }
         if (!metricsUrl.empty()) {
             const std::string rest = metricsUrl.substr(7);
             const auto slash = rest.find('/');
@@ -505,12 +521,22 @@ int main(int argc, char** argv) {
             http.set_connection_timeout(2);
             http.set_read_timeout(2);
             auto res = http.Get(slash == std::string::npos ? "/metrics" : rest.substr(slash));
-            if (res && res->status == 200)
+            if (res && res->status == 200) {
                 if (auto parsed = server::RelayHistogram::fromPrometheus(res->body)) h.push_back(*parsed);
+                const char* names[] = {"brakmoor_datagrams_in_total ", "brakmoor_datagrams_out_total ",
+                                       "brakmoor_server_thread_cpu_seconds_total "};
+                for (std::size_t i = 0; i < 3; ++i) {
+                    auto at = res->body.find(std::string("\n") + names[i]);
+                    if (at == std::string::npos) continue;
+                    double v = std::strtod(res->body.c_str() + at + 1 + std::strlen(names[i]), nullptr);
+                    if (std::isfinite(v) && v >= 0) counters[i] += v;
+                }
+            }
         }
         return h;
     };
     const std::vector<server::RelayHistogram> histograms0 = serverHistograms();
+    const std::array<double, 3> counters0 = counters;
     std::uint64_t relayed0 = messagesOut();
     double start = steadyNow();
     measureStart = start;
@@ -520,6 +546,7 @@ int main(int argc, char** argv) {
     double elapsed = steadyNow() - start;
     std::uint64_t relayed = messagesOut() - relayed0;
     const std::vector<server::RelayHistogram> histograms1 = serverHistograms();
+    const std::array<double, 3> counters1 = counters;
     nlohmann::json roomsPerServer = nlohmann::json::array();
     for (auto& s : srvs) roomsPerServer.push_back(s->metrics().rooms.load());
     stop = true;
@@ -597,6 +624,13 @@ int main(int argc, char** argv) {
         }
         j["server_relay_p50_ms"] = p50;
         j["server_relay_p99_ms"] = p99;
+        const double in = counters1[0] - counters0[0], out = counters1[1] - counters0[1];
+        const double cpu = counters1[2] - counters0[2];
+        j["server_datagrams_in_per_s"] = in / elapsed;
+        j["server_datagrams_out_per_s"] = out / elapsed;
+        j["server_cpu_cores"] = cpu / elapsed;
+        if (in + out > 0) j["server_cpu_us_per_datagram"] = cpu * 1e6 / (in + out);
+        if (all.deliveries > 0) j["server_cpu_us_per_delivery"] = cpu * 1e6 / static_cast<double>(all.deliveries);
     } else if (!metricsUrl.empty()) {
         std::cerr << "brakmoor-load: no relay histogram at " << metricsUrl << '\n';
     }
@@ -607,6 +641,7 @@ int main(int argc, char** argv) {
         j["server_rejected"] = rejected;
         j["rooms_per_server"] = roomsPerServer;
         j["turn_ms"] = turnMs;
+        j["flush_ms"] = flushMs;
     }
     std::cout << j.dump() << std::endl;
     for (auto& s : srvs) s->stop();

@@ -59,6 +59,7 @@ struct Settings {
     double statsInterval = 0;
     int maxPeers = 4095;
     double turnMs = 1.0;
+    double flushMs = 0.0;
     std::string logLevel = "info";
     std::string logFormat = "text";
     double drainTimeout = 300;
@@ -164,6 +165,11 @@ void describe(CLI::App& app, Settings& s) {
         ->capture_default_str();
     app.add_option("--turn-ms", s.turnMs, "Length of one service turn in milliseconds; output is flushed once per turn")
         ->check(CLI::Range(0.05, 50.0))
+        ->capture_default_str();
+    app.add_option("--flush-ms", s.flushMs,
+                   "A client's output goes out at most once per this many milliseconds: fewer, fuller datagrams "
+                   "for at most this much more latency; 0: at the end of every turn")
+        ->check(CLI::Range(0.0, 50.0))
         ->capture_default_str();
     app.add_option("--max-rooms", s.limits.maxRooms, "Rooms the server holds")->check(CLI::Range(1, 1000000))->capture_default_str();
     app.add_option("--max-players-per-room", s.limits.maxPlayersPerRoom, "Largest player limit of a room")
@@ -437,6 +443,7 @@ int main(int argc, char** argv) {
     options.maxPeers = static_cast<std::size_t>(s.maxPeers);
     options.limits = s.limits;
     options.turnSeconds = s.turnMs / 1000.0;
+    options.flushSeconds = s.flushMs / 1000.0;
     if (!s.directory.empty()) {
         options.directory.url = s.directory;
         options.directory.keyPrefix = s.directoryPrefix;
