@@ -350,6 +350,7 @@ void App::destroyNow(GameObject& object) {
         c->markDestroyed();
     }
     object.markDestroyed();
+    untag(object, object.tag_);
     detach(object);
     componentsDirty_ = true;
 }
@@ -373,7 +374,7 @@ GameObject& App::Instantiate(const GameObject& original, GameObject* parent) {
 
     std::function<GameObject&(const GameObject&, GameObject*)> copyTree = [&](const GameObject& src, GameObject* into) -> GameObject& {
         GameObject& g = createObject(src.name_, into);
-        g.tag_ = src.tag_;
+        g.setTag(src.tag_);
         g.layer_ = src.layer_;
         g.activeSelf_ = src.activeSelf_;
         g.activeInHierarchy_ = false;  // activated below, once the copy is complete
@@ -445,6 +446,10 @@ GameObject* App::Find(std::string_view name) const {
 }
 
 GameObject* App::FindWithTag(std::string_view tag) const {
+    if (tag != GameObject::kDefaultTag) {
+        std::vector<GameObject*> live = taggedLive(tag);
+        return live.empty() ? nullptr : live.front();
+    }
     GameObject* found = nullptr;
     forEachObject([&](GameObject& g) {
         if (found || !g.activeInHierarchy()) return false;
@@ -455,6 +460,7 @@ GameObject* App::FindWithTag(std::string_view tag) const {
 }
 
 std::vector<GameObject*> App::FindGameObjectsWithTag(std::string_view tag) const {
+    if (tag != GameObject::kDefaultTag) return taggedLive(tag);
     std::vector<GameObject*> out;
     forEachObject([&](GameObject& g) {
         if (!g.activeInHierarchy()) return false;
@@ -462,6 +468,41 @@ std::vector<GameObject*> App::FindGameObjectsWithTag(std::string_view tag) const
         return true;
     });
     return out;
+}
+
+std::vector<GameObject*> App::taggedLive(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    auto it = tagged_.find(std::string(tag));
+    if (it == tagged_.end()) return out;
+    for (GameObject* g : it->second)
+        if (g->activeInHierarchy() && !g->pendingDestroy_ && !g->isDestroyed()) out.push_back(g);
+    if (out.size() > 1) inTreeOrder(out, [](GameObject* g) { return g; });
+    return out;
+}
+
+void App::retag(GameObject& object, const std::string& old) {
+    untag(object, old);
+    if (object.tag_ != GameObject::kDefaultTag) tagged_[object.tag_].push_back(&object);
+}
+
+void App::untag(GameObject& object, const std::string& tag) {
+    if (tag == GameObject::kDefaultTag) return;
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return;
+    std::erase(it->second, &object);
+    if (it->second.empty()) tagged_.erase(it);
+}
+
+std::vector<std::size_t> App::treePath(const GameObject& object) const {
+    std::vector<std::size_t> path;
+    for (const GameObject* g = &object; g; g = g->parent_) {
+        const auto& siblings = g->parent_ ? g->parent_->children_ : roots_;
+        std::size_t i = 0;
+        while (i < siblings.size() && siblings[i].get() != g) ++i;
+        path.push_back(i);
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 // --- scenes ---

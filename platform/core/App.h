@@ -18,6 +18,7 @@
 //      committed; the systems present the frame
 //   9. destructions and scene loads that were requested take effect
 // The frame time is clamped to maximumDeltaTime and scaled by timeScale.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -139,29 +140,21 @@ public:
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    // The type lookups read the list of components rather than walking the tree; the order is
+    // still the tree's (depth first, an object's components in their order).
     template <typename T>
     T* FindObjectOfType() const {
-        T* found = nullptr;
-        forEachObject([&](GameObject& g) {
-            if (found || !g.activeInHierarchy()) return !found;
-            for (auto& c : g.components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled() && !c->isDestroyed()) {
-                    found = t;
-                    break;
-                }
-            return !found;
-        });
-        return found;
+        std::vector<T*> all = FindObjectsOfType<T>();
+        return all.empty() ? nullptr : all.front();
     }
     template <typename T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
-        forEachObject([&](GameObject& g) {
-            if (!g.activeInHierarchy()) return false;
-            for (auto& c : g.components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled() && !c->isDestroyed()) out.push_back(t);
-            return true;
-        });
+        for (Component* c : components_) {
+            if (c->isDestroyed() || !c->enabled() || !c->gameObject().activeInHierarchy()) continue;
+            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        }
+        if (out.size() > 1) inTreeOrder(out, [](T* t) { return &t->gameObject(); });
         return out;
     }
     const std::vector<std::shared_ptr<GameObject>>& rootObjects() const { return roots_; }
@@ -195,6 +188,23 @@ private:
     friend class Transform;
 
     void reparent(GameObject& object, GameObject* parent, bool worldPositionStays);
+    // The tag index: every object not destroyed, by tag, except "Untagged" (the default, which
+    // the lookups find by walking the tree).
+    void retag(GameObject& object, const std::string& old);
+    void untag(GameObject& object, const std::string& tag);
+    std::vector<GameObject*> taggedLive(std::string_view tag) const;
+    // Where an object stands in a depth-first walk: its index under each ancestor from the root.
+    std::vector<std::size_t> treePath(const GameObject& object) const;
+    // Sorts what belongs to objects into the order of a depth-first walk (stable, so one object's
+    // components keep theirs).
+    template <typename T, typename ObjectOf>
+    void inTreeOrder(std::vector<T>& items, ObjectOf objectOf) const {
+        std::vector<std::pair<std::vector<std::size_t>, T>> keyed;
+        keyed.reserve(items.size());
+        for (auto& i : items) keyed.emplace_back(treePath(*objectOf(i)), i);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t n = 0; n < items.size(); ++n) items[n] = keyed[n].second;
+    }
     void registerComponent(Component& c);
     void componentBecameLive(Component& c);
     void runStarts();
@@ -225,6 +235,7 @@ private:
 
     std::vector<std::shared_ptr<GameObject>> roots_;
     std::vector<Component*> components_;  // every live component, in creation order
+    std::unordered_map<std::string, std::vector<GameObject*>> tagged_;
     std::vector<Component*> toStart_;
     std::uint64_t componentOrder_ = 0;
     bool componentsDirty_ = false;

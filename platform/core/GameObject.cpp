@@ -1,5 +1,7 @@
 #include "platform/core/GameObject.h"
 
+#include <utility>
+
 #include "platform/core/App.h"
 
 namespace bm {
@@ -7,6 +9,12 @@ namespace bm {
 GameObject::GameObject(App& app, std::string name) : app_(&app), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() = default;
+
+void GameObject::setTag(std::string t) {
+    if (t == tag_) return;
+    std::string old = std::exchange(tag_, std::move(t));
+    if (!isDestroyed()) app_->retag(*this, old);
+}
 
 GameObject& GameObject::root() {
     GameObject* g = this;

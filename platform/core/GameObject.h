@@ -28,7 +28,9 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string t) { tag_ = std::move(t); }
+    // The App keeps an index of tags for its tag lookups.
+    void setTag(std::string t);
+    static constexpr std::string_view kDefaultTag = "Untagged";
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void setLayer(int l) { layer_ = l; }
@@ -127,7 +129,7 @@ private:
 
     App* app_;
     std::string name_;
-    std::string tag_ = "Untagged";
+    std::string tag_ = std::string(kDefaultTag);
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;

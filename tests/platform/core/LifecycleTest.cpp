@@ -171,6 +171,48 @@ TEST_F(LifecycleFixture, Lookups) {
     EXPECT_EQ(root.transform().Find("Nope/Body"), nullptr);
 }
 
+TEST_F(LifecycleFixture, TagAndTypeLookupsFollowRetagsActivityAndDestructionInTreeOrder) {
+    struct Marker : Component {};
+    GameObject& first = app.createObject("first");
+    GameObject& second = app.createObject("second");
+    GameObject& child = app.createObject("child", &first);  // a depth-first walk: first, child, second
+    // Tagged and given components in another order than the walk's: the lookups answer in its.
+    second.setTag("Team");
+    child.setTag("Team");
+    first.setTag("Team");
+    auto& markSecond = second.AddComponent<Marker>();
+    auto& markChild = child.AddComponent<Marker>();
+    auto& markFirst = first.AddComponent<Marker>();
+    using Objects = std::vector<GameObject*>;
+    using Markers = std::vector<Marker*>;
+    EXPECT_EQ(app.FindGameObjectsWithTag("Team"), (Objects{&first, &child, &second}));
+    EXPECT_EQ(app.FindWithTag("Team"), &first);
+    EXPECT_EQ(app.FindObjectsOfType<Marker>(), (Markers{&markFirst, &markChild, &markSecond}));
+    EXPECT_EQ(app.FindObjectOfType<Marker>(), &markFirst);
+
+    first.SetActive(false);  // hides its child too
+    EXPECT_EQ(app.FindGameObjectsWithTag("Team"), (Objects{&second}));
+    EXPECT_EQ(app.FindObjectsOfType<Marker>(), (Markers{&markSecond}));
+    first.SetActive(true);
+    first.setTag("Leader");
+    markChild.setEnabled(false);
+    EXPECT_EQ(app.FindGameObjectsWithTag("Team"), (Objects{&child, &second}));
+    EXPECT_EQ(app.FindWithTag("Leader"), &first);
+    EXPECT_EQ(app.FindObjectsOfType<Marker>(), (Markers{&markFirst, &markSecond}));
+    EXPECT_EQ(app.FindWithTag("Nobody"), nullptr);
+
+    app.Destroy(child);
+    EXPECT_EQ(app.FindGameObjectsWithTag("Team"), (Objects{&second})) << "an object on its way out is not found";
+    app.frame(0.1f);
+    EXPECT_EQ(app.FindGameObjectsWithTag("Team"), (Objects{&second}));
+    GameObject& copy = app.Instantiate(second);
+    EXPECT_EQ(app.FindGameObjectsWithTag("Team"), (Objects{&second, &copy})) << "a copy keeps the tag";
+    // The default tag is found as before, by walking the tree.
+    EXPECT_EQ(app.FindGameObjectsWithTag(GameObject::kDefaultTag), Objects{});
+    copy.setTag(std::string(GameObject::kDefaultTag));
+    EXPECT_EQ(app.FindWithTag(GameObject::kDefaultTag), &copy);
+}
+
 TEST_F(LifecycleFixture, ReparentingKeepsTheWorldPoseAndFollowsTheNewParentsActiveState) {
     GameObject& a = app.createObject("a");
     GameObject& b = app.createObject("b");
