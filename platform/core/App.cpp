@@ -218,6 +218,8 @@ void App::guiPasses() {
 void App::registerComponent(Component& c) {
     c.order_ = ++componentOrder_;
     components_.push_back(&c);
+    for (auto& [type, index] : typeIndex_)
+        if (index.is(&c)) index.items.push_back(&c);
 }
 
 void App::componentBecameLive(Component& c) {
@@ -358,6 +360,7 @@ void App::destroyNow(GameObject& object) {
 void App::compactComponents() {
     if (componentsDirty_) {
         std::erase_if(components_, [](Component* c) { return c->isDestroyed(); });
+        for (auto& [type, index] : typeIndex_) std::erase_if(index.items, [](Component* c) { return c->isDestroyed(); });
         std::erase_if(toStart_, [](Component* c) { return c->isDestroyed(); });
         componentsDirty_ = false;
     }

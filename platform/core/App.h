@@ -140,8 +140,8 @@ public:
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
-    // The type lookups read the list of components rather than walking the tree; the order is
-    // still the tree's (depth first, an object's components in their order).
+    // The type lookups read an index of components by type rather than walking the tree; the
+    // order is still the tree's (depth first, an object's components in their order).
     template <typename T>
     T* FindObjectOfType() const {
         std::vector<T*> all = FindObjectsOfType<T>();
@@ -150,9 +150,9 @@ public:
     template <typename T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
-        for (Component* c : components_) {
+        for (Component* c : componentsOfType<T>()) {
             if (c->isDestroyed() || !c->enabled() || !c->gameObject().activeInHierarchy()) continue;
-            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+            out.push_back(static_cast<T*>(c));
         }
         if (out.size() > 1) inTreeOrder(out, [](T* t) { return &t->gameObject(); });
         return out;
@@ -193,6 +193,22 @@ private:
     void retag(GameObject& object, const std::string& old);
     void untag(GameObject& object, const std::string& tag);
     std::vector<GameObject*> taggedLive(std::string_view tag) const;
+    // The components that are a T, in creation order: read from components_ the first time a
+    // type is asked for, then kept up as components come and go.
+    struct TypeIndex {
+        bool (*is)(Component*) = nullptr;
+        std::vector<Component*> items;
+    };
+    template <typename T>
+    const std::vector<Component*>& componentsOfType() const {
+        auto [it, fresh] = typeIndex_.try_emplace(std::type_index(typeid(T)));
+        if (fresh) {
+            it->second.is = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
+            for (Component* c : components_)
+                if (!c->isDestroyed() && it->second.is(c)) it->second.items.push_back(c);
+        }
+        return it->second.items;
+    }
     // Where an object stands in a depth-first walk: its index under each ancestor from the root.
     std::vector<std::size_t> treePath(const GameObject& object) const;
     // Sorts what belongs to objects into the order of a depth-first walk (stable, so one object's
@@ -236,6 +252,7 @@ private:
     std::vector<std::shared_ptr<GameObject>> roots_;
     std::vector<Component*> components_;  // every live component, in creation order
     std::unordered_map<std::string, std::vector<GameObject*>> tagged_;
+    mutable std::unordered_map<std::type_index, TypeIndex> typeIndex_;
     std::vector<Component*> toStart_;
     std::uint64_t componentOrder_ = 0;
     bool componentsDirty_ = false;
