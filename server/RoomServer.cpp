@@ -953,9 +953,11 @@ void RoomServer::onRpc(Peer& p, ByteReader& r) {
         return;
     }
     Packet ev = makePacket(encodeRpcEvent(id, p.actor, method, args));
-    // On the caller's call lane: in order with the caller's other calls and with the room's
-    // reliable traffic, and held back by no loss of another caller's.
-    const Channel lane = net::callLane(p.actor);
+    // On the call lane of the view's owner (scene objects share lane 0): every call to one
+    // object reaches every member in the server's order, so the first fatal hit on a player is the
+    // same hit on every device, whoever fired it; the lanes keep their order with the room's
+    // reliable traffic, and a loss holds back only the calls to that owner's objects.
+    const Channel lane = net::callLane(id / kViewIdStride);
     const auto to = static_cast<RpcTarget>(target);
     if (to == RpcTarget::MasterClient) {
         if (Peer* m = peerOfActor(*p.room, p.room->master)) send(m->id, ev, lane);

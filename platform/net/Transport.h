@@ -13,8 +13,8 @@
 //   never discarded because another's newer one came first. A receiving host reports every lane's
 //   packets as Channel::Stream. Where the peer takes fewer lanes (an older build), every lane
 //   goes out on the first.
-// - Call lanes: kStreamLanes reliable lanes (callLane(n)) for the remote calls of one sender, so
-//   that a loss holds back only that sender's calls. Packets of a call lane keep their order with
+// - Call lanes: kStreamLanes reliable lanes (callLane(n)) for the remote calls to one owner's
+//   objects, so that a loss holds back only those calls. Packets of a call lane keep their order with
 //   Channel::Reliable both ways (what was sent before a reliable packet is delivered before it,
 //   and what was sent after, after it; see LaneOrder); only calls of two different lanes may
 //   overtake each other. Received as Channel::Reliable. Where the peer takes no call lanes (an
@@ -43,7 +43,7 @@ enum class Channel : std::uint8_t { Reliable = 0, Stream = 1 };
 inline constexpr int kStreamLanes = 32;
 inline constexpr int kFirstCallLane = 1 + kStreamLanes;
 inline constexpr int kChannelCount = 1 + 2 * kStreamLanes;
-// The stream lane for the streams of owner `n`, and the call lane for the calls of sender `n`
+// The stream lane for the streams of owner `n`, and the call lane for the calls to owner `n`'s objects
 // (any integer; lanes repeat every kStreamLanes).
 inline Channel streamLane(std::int64_t n) {
     return static_cast<Channel>(1 + ((n % kStreamLanes) + kStreamLanes) % kStreamLanes);
