@@ -341,6 +341,9 @@ TEST_P(RoomServiceTest, ALateJoinerGetsTheKeptCallsOfLiveObjectsRightAfterTheirC
     ASSERT_TRUE(h->pumpUntil([&] { return b.object(alive) && b.object(gone); }));
     ASSERT_TRUE(b.rpc(alive, "DoDamage", RpcTarget::AllBuffered, {30.0f, b.localPlayer()}));
     ASSERT_TRUE(b.rpc(alive, "SendChatMessage", RpcTarget::All, {std::string(" hi"), std::string("")}));
+    // Calls of two clients reach the server in no fixed order over UDP: Alice calls once Bob's
+    // calls have come back to him, so the server has taken them first.
+    ASSERT_TRUE(h->pumpUntil([&] { return rb.count("rpc:") == 2; }));
     ASSERT_TRUE(a.rpc(alive, "DoDamage", RpcTarget::AllBuffered, {20.0f, a.localPlayer()}));
     ASSERT_TRUE(b.rpc(gone, "DoDamage", RpcTarget::AllBuffered, {99.0f, b.localPlayer()}));
     // A kept call reaches everybody now as a call to All does, the caller too.
