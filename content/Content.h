@@ -1,5 +1,5 @@
 #pragma once
-#include "content/BuildIndex.h"
+#include "services/BuildIndex.h"
 // The game's content in one call: registerContent(app) registers every scene (the menu at build
 // index 0 and again at 29, where it opens on the inventory; the lobby at 1; the case opening at
 // 28; the weapon workshop at 31; the map scenes by name and build index) and every object template (the two player

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "content/BuildIndex.h"
+#include "services/BuildIndex.h"
 #include "frontend/CurrentWindow.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"

@@ -18,14 +18,15 @@
 #include "platform/web/SpriteFactory.h"
 #include "platform/web/WebRequest.h"
 #include "profile/Money.h"
+#include "services/StoreKeys.h"
 
 namespace bm {
 
 namespace {
 
-constexpr const char* kBalanceKey = "Balance2";
-constexpr const char* kSteamIdKey = "SteamID";
-constexpr const char* kCasesAllKey = "CasesAll";
+constexpr const char* kBalanceKey = keys::Balance2;
+constexpr const char* kSteamIdKey = keys::SteamID;
+constexpr const char* kCasesAllKey = keys::CasesAll;
 
 // A log line must never carry the Web API key, whatever an outside library wrote into it.
 std::string withoutSecret(std::string text, const std::string& secret) {

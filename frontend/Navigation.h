@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/BuildIndex.h"
+#include "services/BuildIndex.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Signal.h"

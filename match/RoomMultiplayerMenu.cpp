@@ -6,7 +6,7 @@
 
 #include "match/MatchProtocol.h"
 #include "match/MatchValues.h"
-#include "match/RewardedAdHub.h"
+#include "services/RewardedAdHub.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/gui/Gui.h"

@@ -5,7 +5,7 @@
 #include "platform/gui/ui/Image.h"
 #include "platform/gui/ui/Text.h"
 #include "platform/store/SecureStore.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 
 namespace bm {
 

@@ -7,7 +7,7 @@
 #include "profile/CanvasScript.h"
 #include "profile/CheckWeaponBuyed.h"
 #include "profile/Manager.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "profile/ShopWeapons.h"
 
 namespace bm {

@@ -10,7 +10,7 @@
 #include "platform/store/SecureStore.h"
 #include "profile/ItemCode.h"
 #include "profile/Money.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "profile/SkinTable.h"
 
 namespace bm {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "content/BuildIndex.h"
+#include "services/BuildIndex.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/store/SecureValue.h"

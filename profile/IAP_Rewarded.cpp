@@ -4,7 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/store/SecureStore.h"
 #include "profile/Money.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "services/ReklamTamEkran.h"
 
 namespace bm {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "content/BuildIndex.h"
+#include "services/BuildIndex.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/gui/ui/Text.h"

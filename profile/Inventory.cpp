@@ -13,7 +13,7 @@
 #include "profile/CasesSort.h"
 #include "profile/Item.h"
 #include "profile/ItemCode.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "profile/Slot.h"
 
 namespace bm {

@@ -4,7 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/gui/ui/Button.h"
 #include "profile/CasesSort.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 
 namespace bm {
 

@@ -8,7 +8,7 @@
 #include "platform/gui/ui/Text.h"
 #include "platform/store/SecureStore.h"
 #include "profile/PendingBonuses.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 
 namespace bm {
 

@@ -6,7 +6,7 @@
 #include "platform/gui/ui/Text.h"
 #include "platform/store/SecureStore.h"
 #include "profile/PendingBonuses.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "services/ReklamTamEkran.h"
 
 namespace bm {

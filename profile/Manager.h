@@ -4,7 +4,7 @@
 // every change and, flushed, when the screen goes back to the menu. A fresh or spent-out profile
 // (0 tools) is shown 50, stored by the next write. The kill bonus flag `tools5` (and `tools100`)
 // of pendingBonuses() is paid once at start.
-#include "content/BuildIndex.h"
+#include "services/BuildIndex.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/store/SecureValue.h"

@@ -3,7 +3,7 @@
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/store/PlainStore.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 
 namespace bm {
 

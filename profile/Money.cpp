@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/store/SecureStore.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 
 namespace bm {
 

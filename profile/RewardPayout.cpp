@@ -6,6 +6,7 @@
 #include "platform/kits/RewardTimers.h"
 #include "platform/store/SecureStore.h"
 #include "profile/Money.h"
+#include "services/StoreKeys.h"
 
 namespace bm {
 
@@ -37,14 +38,14 @@ const SkinPrize* timedSkin(const std::string& unit) {
 void RewardPayout::payDaily(App& app, const RewardRecord& record) {
     SecureStore& store = app.secureStore();
     Money::credit(store, static_cast<float>(record.reward));
-    if (record.unit == "Key") store.SetInt("key0", store.GetInt("key0") + keysOf(record));
-    else if (record.unit == "RPG Legendary") store.SetInt("RPG", 1);
-    else if (record.unit == "SAR21") store.SetInt("Sar21", 1);
+    if (record.unit == "Key") store.SetInt(keys::key(0), store.GetInt(keys::key(0)) + keysOf(record));
+    else if (record.unit == "RPG Legendary") store.SetInt(keys::RPG, 1);
+    else if (record.unit == "SAR21") store.SetInt(keys::Sar21, 1);
 }
 
 void RewardPayout::payTimed(App& app, const RewardRecord& record) {
     SecureStore& store = app.secureStore();
-    if (record.unit == "Key") store.SetInt("key0", store.GetInt("key0") + keysOf(record));
+    if (record.unit == "Key") store.SetInt(keys::key(0), store.GetInt(keys::key(0)) + keysOf(record));
     else if (record.unit == "Money") Money::credit(store, kTimedMoney);
     else if (const SkinPrize* skin = timedSkin(record.unit)) store.SetInt(skin->key, skin->skin);
 }

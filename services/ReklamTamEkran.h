@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "content/BuildIndex.h"
+#include "services/BuildIndex.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Signal.h"
 #include "platform/kits/AdMediation.h"
 #include "platform/kits/GameServices.h"
-#include "match/RewardedAdHub.h"
+#include "services/RewardedAdHub.h"
+#include "services/StoreKeys.h"
 
 namespace bm {
 
@@ -53,7 +54,7 @@ public:
     // The frequency cap of advertisements the player did not ask for: at most one per this many
     // seconds (a profile setting, 0 to 86400, default three minutes), and never on leaving a match
     // within its first minute.
-    static constexpr const char* kAdCapKey = "AdIntervalSeconds";
+    static constexpr const char* kAdCapKey = keys::AdIntervalSeconds;
     static constexpr double kDefaultAdInterval = 180.0;
     static constexpr double kAdMatchMinimum = 60.0;
     static double adInterval(App& app);

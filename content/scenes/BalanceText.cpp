@@ -4,7 +4,7 @@
 #include "platform/store/SecureStore.h"
 #include "profile/IAP_Rewarded.h"
 #include "profile/Money.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 
 namespace bm::content {
 

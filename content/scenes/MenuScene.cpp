@@ -36,6 +36,7 @@
 #include "platform/store/SecureStore.h"
 #include "profile/LevelSystem.h"
 #include "services/ReklamTamEkran.h"
+#include "services/StoreKeys.h"
 
 namespace bm::content {
 
@@ -360,7 +361,7 @@ void buildProfilePanel(Parts& p, GameObject& panels, GameObject& clearSaves, Nic
     keeper.message = &ui::text(app, "NameMessage", &card, {0, 150}, {680, 40}, "", {26, Theme::textDim()});
 
     ui::text(app, "RankCaption", &card, {0, 110}, {680, 50}, "RANK", {30, Theme::textDim()});
-    const int opened = app.secureStore().GetInt("CasesAll");
+    const int opened = app.secureStore().GetInt(keys::CasesAll);
     const int rank = std::clamp(opened / Navigation::kBadgeStep, 0, kRankBadges - 1);
     Image& rankImage = ui::picture(app, "RankImage", &card, {0, -50}, {220, 220},
                                    p.assets.rankSprites[static_cast<std::size_t>(rank)]);

@@ -1,7 +1,11 @@
 #pragma once
 // Ref<T>: a weak handle to a GameObject or Component. It reads as null once the target is
-// destroyed. When a live hierarchy is copied, Refs inside the copy that point into the original
-// hierarchy are remapped to the matching objects of the copy (see CloneContext).
+// destroyed. When a live hierarchy is copied (App::Instantiate), every Ref that the copied
+// components make of another Ref, by copy construction, by converting construction or by copy
+// assignment, is remapped afterwards to the matching object of the copy when it points into the
+// original hierarchy; one pointing elsewhere is kept. A Ref made from a raw pointer or reference
+// during the copy is taken as it is. The remap writes to the Ref where it was made, so a component's
+// copy constructor keeps the Refs it makes in the copy itself, not in temporaries.
 #include <memory>
 #include <type_traits>
 
@@ -25,12 +29,13 @@ public:
     Ref(T* target) { reset(target); }
     Ref(T& target) { reset(&target); }
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& other) : weak_(other.weak_), ptr_(other.ptr_) {}
+    Ref(const Ref<U>& other) : weak_(other.weak_), ptr_(other.ptr_) { noteCopy(); }
 
     Ref(const Ref& other) : weak_(other.weak_), ptr_(other.ptr_) { noteCopy(); }
     Ref& operator=(const Ref& other) {
         weak_ = other.weak_;
         ptr_ = other.ptr_;
+        noteCopy();
         return *this;
     }
     Ref& operator=(T* target) {

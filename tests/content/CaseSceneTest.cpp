@@ -24,7 +24,7 @@
 #include "profile/Inventory.h"
 #include "profile/ItemCode.h"
 #include "profile/Money.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "profile/SkinTable.h"
 #include "services/ReklamTamEkran.h"
 #include "tests/fixtures/TestApp.h"

@@ -28,7 +28,7 @@
 #include "profile/EventManager.h"
 #include "profile/Manager.h"
 #include "profile/PendingBonuses.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "profile/Watch.h"
 #include "profile/unlockweapon.h"
 #include "services/ReklamTamEkran.h"

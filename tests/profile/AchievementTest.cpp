@@ -1,7 +1,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/gui/ui/Image.h"
 #include "profile/AchievementList.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "tests/profile/ProfileTestSupport.h"
 
 namespace bm::test {

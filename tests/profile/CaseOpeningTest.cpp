@@ -7,7 +7,7 @@
 #include "profile/CasesSort.h"
 #include "profile/ItemCode.h"
 #include "profile/Money.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "tests/profile/ProfileTestSupport.h"
 
 namespace bm::test {

@@ -7,7 +7,7 @@
 #include "profile/Inventory.h"
 #include "profile/Item.h"
 #include "profile/ItemCode.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "tests/profile/ProfileTestSupport.h"
 
 namespace bm::test {

@@ -1,7 +1,7 @@
 #include "platform/gui/ui/Slider.h"
 #include "profile/LevelSystem.h"
 #include "profile/PendingBonuses.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "tests/profile/ProfileTestSupport.h"
 
 namespace bm::test {

@@ -5,7 +5,7 @@
 #include "profile/EventDeneme.h"
 #include "profile/EventManager.h"
 #include "profile/IAP_Rewarded.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "services/ReklamTamEkran.h"
 #include "tests/platform/kits/KitsTestSupport.h"
 #include "tests/profile/ProfileTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/render/MeshRenderer.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "profile/SkinGameData.h"
 #include "profile/SkinTable.h"
 #include "profile/skindeneme1.h"

@@ -8,7 +8,7 @@
 #include "profile/Misc.h"
 #include "profile/Money.h"
 #include "profile/PendingBonuses.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "profile/Watch.h"
 #include "tests/profile/ProfileTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "profile/BuyWeaponNew.h"
 #include "profile/CanvasScript.h"
 #include "profile/Manager.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "profile/unlockweapon.h"
 #include "tests/profile/ProfileTestSupport.h"
 

@@ -29,7 +29,7 @@
 #include "profile/ItemCode.h"
 #include "profile/Manager.h"
 #include "profile/PendingBonuses.h"
-#include "profile/ProfileKeys.h"
+#include "services/StoreKeys.h"
 #include "profile/SkinGameData.h"
 #include "profile/SkinTable.h"
 #include "profile/skindeneme1.h"

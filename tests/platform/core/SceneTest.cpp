@@ -90,6 +90,37 @@ struct Damage : Component {
     float amount = 10;
 };
 
+// A component whose copy constructor assigns its references, and one reference of a base type made
+// from a derived one: both are remapped in a copy as plain copies are.
+struct Sight : Component {
+    Sight() = default;
+    Sight(const Sight& other) : Component(other) {
+        muzzle = other.muzzle;
+        anyDamage = other.damage;
+        damage = other.damage;
+    }
+    Ref<GameObject> muzzle;
+    Ref<Damage> damage;
+    Ref<Component> anyDamage;
+};
+
+TEST_F(SceneFixture, AssignedAndConvertedReferencesAreRemappedToo) {
+    GameObject& gunObj = app.createObject("Gun");
+    GameObject& muzzle = app.createObject("Muzzle", &gunObj);
+    auto& dmg = muzzle.AddComponent<Damage>();
+    auto& sight = gunObj.AddComponent<Sight>();
+    sight.muzzle = muzzle;
+    sight.damage = dmg;
+    GameObject& copy = app.Instantiate(gunObj, nullptr);
+    auto* copied = copy.GetComponent<Sight>();
+    ASSERT_NE(copied, nullptr);
+    GameObject* copiedMuzzle = &copy.transform().Find("Muzzle")->gameObject();
+    EXPECT_EQ(copied->muzzle.get(), copiedMuzzle);
+    EXPECT_EQ(copied->damage.get(), copiedMuzzle->GetComponent<Damage>());
+    EXPECT_EQ(copied->anyDamage.get(), copiedMuzzle->GetComponent<Damage>());
+    EXPECT_EQ(sight.muzzle.get(), &muzzle);  // the original keeps its own
+}
+
 TEST_F(SceneFixture, CopyingAHierarchyRemapsItsInnerReferences) {
     GameObject& world = app.createObject("World");
     GameObject& gunObj = app.createObject("Gun");

@@ -1,7 +1,7 @@
 #pragma once
 // What the room controller needs of the advertisement hub: a rewarded advertisement on leaving a
-// room. The hub component (ReklamTamEkran) implements this interface, so the room controller finds
-// it by type in the scene without depending on the services folder.
+// room. The hub component (ReklamTamEkran) implements this interface, and the room controller
+// (match/) finds it by type in the scene through it alone.
 namespace bm {
 
 class RewardedAdHub {

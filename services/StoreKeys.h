@@ -23,7 +23,7 @@
 // Plain store
 //   GpdrSelected text, SelectedFrom int, CONTROLS int, AudioVolume float,
 //   AUDIO_MANAGER<channel> float, XX_MAXX_LEVEL int (1), XX_START_ROUND int (1),
-//   XX_START_SPAWNER int (0), Moregames int
+//   XX_START_SPAWNER int (0), Moregames int, AdIntervalSeconds float (180)
 //
 // Built keys join the prefix and a decimal number (no leading zeros) or a name, no separator.
 #include <string>
@@ -88,6 +88,7 @@ inline constexpr const char* MaxLevel = "XX_MAXX_LEVEL";
 inline constexpr const char* StartRound = "XX_START_ROUND";
 inline constexpr const char* StartSpawner = "XX_START_SPAWNER";
 inline constexpr const char* Moregames = "Moregames";
+inline constexpr const char* AdIntervalSeconds = "AdIntervalSeconds";  // the unasked advertisements' cap
 
 // The tombstone a sold inventory record holds.
 inline constexpr const char* SoldItem = "e-e-e";
