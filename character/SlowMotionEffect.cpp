@@ -26,8 +26,10 @@ void SlowMotionEffect::Update() {
 void SlowMotionEffect::OnGUI() {
     Gui& g = gui();
     if (guiSkin) g.skin = guiSkin;
-    g.color = Color(1, 1, 1, 0.8f);
-    g.Box(Rect(static_cast<float>(app().screen().width - 205), 60, 200, 30),
+    g.color = Color::white();
+    // Above the health and ammunition boxes, clear of the reward button and the kill feed at the
+    // top right.
+    g.Box(Rect(static_cast<float>(app().screen().width - 220), static_cast<float>(app().screen().height - 90), 210, 30),
           std::string("Slow Mo: ") + (slowMotion ? "True" : "False"));
 }
 

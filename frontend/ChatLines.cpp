@@ -8,6 +8,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/gui/Gui.h"
+#include "platform/gui/TextContrast.h"
 #include "platform/net/Player.h"
 #include "platform/net/view/Network.h"
 #include "platform/net/view/NetworkView.h"
@@ -71,7 +72,7 @@ void draw(Gui& g, float W, float H, int chatHeight, Vector2& scrollPos, const st
     for (const ChatData& line : lines) {
         // The row is as wide as the name and the text together, so neither is drawn over the other.
         l.BeginHorizontal(g.style("box"));
-        g.color = line.color;
+        g.color = readableOnDark(line.color);  // a team's red or blue, light enough to read
         l.Label(line.name);
         l.Space(5);
         g.color = Color::white();
@@ -85,7 +86,7 @@ void draw(Gui& g, float W, float H, int chatHeight, Vector2& scrollPos, const st
     if (isChatting) {
         g.FocusControl("ChatField");
         l.BeginHorizontal(g.style("box"), {Opt::Width(400)});
-        g.color = Color::red();
+        g.color = readableOnDark(Color::red());
         if (chatStyle) l.Label("Say: ", *chatStyle);
         else l.Label("Say: ");
         l.Space(5);

@@ -30,13 +30,15 @@ void CreditState::OnGUI() {
     auto entry = [this](const std::vector<std::string>& list) {
         return m_index >= 0 && m_index < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(m_index)] : std::string();
     };
-    g.Label(GUIHelper::screenRect(a, 0.475f, 0.4f, 0.4f, 0.1f), entry(jobs));
-    g.Label(GUIHelper::screenRect(a, 0.475f, 0.45f, 0.4f, 0.1f), entry(workers));
-
     const Vector3 p = transform().position();
     const float left = p.x + offset.x;
     const float top = p.y + offset.y;
     g.Box(GUIHelper::screenRect(a, left, top, 0.35f, 0.625f), creditsSTR);
+    // The entry in the panel, between its title and its buttons.
+    GuiStyle centred = g.style("label");
+    centred.alignment = TextAnchor::MiddleCenter;
+    g.Label(GUIHelper::screenRect(a, left + 0.025f, top + 0.13f, 0.3f, 0.08f), entry(jobs), centred);
+    g.Label(GUIHelper::screenRect(a, left + 0.025f, top + 0.21f, 0.3f, 0.08f), entry(workers), centred);
     if (g.Button(GUIHelper::screenRect(a, left + 0.05f, top + 0.5f, 0.25f, 0.1f), mainMenuButtonSTR)) {
         if (GameObject* menu = mainMenuGO.get()) menu->SetActive(true);
         gameObject().SetActive(false);

@@ -129,6 +129,8 @@ void Menuscript::storeRegionIndex() { app().plainStore().SetInt(fromPrefsName, s
 
 void Menuscript::OnGUI() {
     if (currentWindow != CurrentWindow::Profile) return;
+    // One dialog at a time: on a first launch the region window follows the privacy question.
+    if (GameObject* popup = GDPR_Popup.get(); popup && popup->activeInHierarchy()) return;
     App& a = app();
     Gui& g = gui();
     g.skin = guiSKin;

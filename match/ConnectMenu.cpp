@@ -21,6 +21,7 @@ namespace {
 
 constexpr float kCanvasWidth = 1920;
 constexpr float kCanvasHeight = 1080;
+constexpr float kTitleRow = 50;  // the area's title above the room list
 constexpr double kListSettleTime = 0.75;
 constexpr float kFadeRate = 15;
 const Color kChosen = Color::green();
@@ -161,7 +162,9 @@ void ConnectMenu::ShowConnectMenu() {
 void ConnectMenu::showRoomList() {
     Gui& g = gui();
     GuiLayout& l = g.layout();
-    scroll = l.BeginScrollView(scroll, {Opt::Width(1900), Opt::Height(860)});
+    // The list starts below the area's "Rooms" title, which is drawn in the same top row.
+    l.Space(kTitleRow);
+    scroll = l.BeginScrollView(scroll, {Opt::Width(1900), Opt::Height(860 - kTitleRow)});
     // A join below changes nothing of the list until the next frame; iterate over a copy anyway.
     const std::vector<net::RoomInfo> rooms = allRooms;
     for (const net::RoomInfo& room : rooms) {

@@ -286,7 +286,7 @@ void PlayerDamage::OnGUI() {
         g.depth = 10;
         g.color = Color(1, 1, 1, fadeValueB);
         g.DrawTexture(Rect(0, 0, static_cast<float>(W), static_cast<float>(H)), bloodyScreen);
-        g.color = Color(1, 1, 1, 0.9f);
+        g.color = Color::white();
         g.Box(Rect(static_cast<float>(W - 220), static_cast<float>(H - 55), 100, 45),
               "HP | " + std::to_string(static_cast<int>(currentHp.get())));
     } else {

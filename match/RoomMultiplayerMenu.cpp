@@ -10,6 +10,7 @@
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/gui/Gui.h"
+#include "platform/gui/TextContrast.h"
 #include "platform/input/Input.h"
 #include "platform/net/view/Network.h"
 #include "platform/render/QualitySettings.h"
@@ -394,7 +395,7 @@ void RoomMultiplayerMenu::OnGUI() {
     const int H = app().screen().height;
     if (guiSkin) g.skin = guiSkin;
     g.depth = 1;  // under the room's canvas (team choice, reward panel), over the 3D view
-    g.color = Color(1, 1, 1, 0.7f);
+    g.color = Color::white();  // the boxes at full strength: the scene behind may be bright
 
     if (isPaused) {
         // The player list sits between the team buttons (the screen's middle band) and the Resume
@@ -415,10 +416,10 @@ void RoomMultiplayerMenu::OnGUI() {
 
     GuiLayout& l = g.layout();
     if (gameMode == kModeTeamDeathmatch) {
-        auto teamBar = [&](float x, const AllTeams& team, Color color, int score) {
-            l.BeginArea(Rect(x, 45, 200, 30));
+        auto teamBar = [&](Rect bar, const AllTeams& team, Color color, int score) {
+            l.BeginArea(bar);
             l.BeginHorizontal(g.style("box"), {Opt::Width(200), Opt::Height(30)});
-            g.color = color;
+            g.color = readableOnDark(color);
             l.Label(team.teamName + ":");
             l.Space(5);
             g.color = Color::white();
@@ -426,8 +427,8 @@ void RoomMultiplayerMenu::OnGUI() {
             l.EndHorizontal();
             l.EndArea();
         };
-        teamBar(static_cast<float>(W / 3 - 100), team_1, team_1_Color, team1Score);
-        teamBar(static_cast<float>(W - W / 3 - 100), team_2, team_2_Color, team2Score);
+        teamBar(teamBarRect(W, 1), team_1, team_1_Color, team1Score);
+        teamBar(teamBarRect(W, 2), team_2, team_2_Color, team2Score);
     } else {
         g.color = Color::white();
         g.Box(Rect(static_cast<float>(W / 2 - 150), 80, 300, 30), "Leading Player: " + leadingPlayer);
@@ -445,7 +446,7 @@ void RoomMultiplayerMenu::headerRow(const std::string& text, Color color) {
     Color before = g.color;
     l.BeginHorizontal();
     l.FlexibleSpace();
-    g.color = color;
+    g.color = readableOnDark(color);
     l.Label(text);
     g.color = before;
     l.FlexibleSpace();
@@ -467,6 +468,11 @@ void RoomMultiplayerMenu::playerRow(const PlayerRef& p, const std::string& local
     l.FlexibleSpace();
     if (auto ping = intProperty(p->properties(), kPropPing)) l.Label("Ping: " + std::to_string(*ping));
     l.EndHorizontal();
+}
+
+Rect RoomMultiplayerMenu::teamBarRect(int W, int team) {
+    const float middle = static_cast<float>(W / 2);
+    return Rect(team == 1 ? middle - 60.0f - 200.0f : middle + 60.0f, 45, 200, 30);
 }
 
 Rect RoomMultiplayerMenu::playerListRect(int W, int H) {

@@ -120,6 +120,9 @@ public:
     void MainMenu(int windowID);
     // Where the room menu lists the players on a W x H screen.
     static Rect playerListRect(int W, int H);
+    // A team's score bar at the top, either side of the round clock and clear of it at any width
+    // (team 1 left, team 2 right).
+    static Rect teamBarRect(int W, int team);
     void FadeScreen();
 
 private:

@@ -1,5 +1,7 @@
 #include "match/WhoKilledWho.h"
 
+#include <algorithm>
+
 #include "match/MatchProtocol.h"
 #include "match/MatchValues.h"
 #include "match/PeerLimits.h"
@@ -7,6 +9,7 @@
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/gui/Gui.h"
+#include "platform/gui/TextContrast.h"
 #include "platform/net/view/Network.h"
 #include "platform/net/view/NetworkView.h"
 
@@ -120,25 +123,36 @@ void WhoKilledWho::OnPlayerDisconnected(PlayerRef player) {
     if (announces) gameObject().SendMessage(kMsgPlayerLeftRoom, Value{player->nickname()});
 }
 
+namespace {
+constexpr float kMinWidth = 420.0f;
+}  // namespace
+
 void WhoKilledWho::OnGUI() {
     Gui& g = gui();
     GuiLayout& l = g.layout();
     if (guiSkin) g.skin = guiSkin;
     const float W = static_cast<float>(app().screen().width);
-    const Color translucent(1, 1, 1, 0.65f);
-    l.BeginArea(Rect(W - W / 3.5f, 85, W / 3.5f, 400));
+    // The middle text is a lighter grey than the names, and every colour reads on the line's box
+    // over a bright scene.
+    const Color middle(0.85f, 0.85f, 0.85f, 1);
+    // Wide enough for two long names and "joined Team Blue" on one line in a small window; the
+    // labels do not wrap.
+    const float width = std::min(W, std::max(W / 3.5f, kMinWidth));
+    GuiStyle oneLine = g.style("label");
+    oneLine.wordWrap = false;
+    l.BeginArea(Rect(W - width, 85, width, 400));
     for (const auto& line : whoKillWho) {
-        g.color = translucent;
+        g.color = Color::white();
         l.BeginHorizontal(g.style("box"));
         l.FlexibleSpace();
-        g.color = line.killerColor;
-        l.Label(line.killer);
+        g.color = readableOnDark(line.killerColor);
+        l.Label(line.killer, oneLine);
         l.Space(5);
-        g.color = translucent;
-        l.Label(line.middleText);
+        g.color = middle;
+        l.Label(line.middleText, oneLine);
         l.Space(5);
-        g.color = line.killedColor;
-        l.Label(line.killed);
+        g.color = readableOnDark(line.killedColor);
+        l.Label(line.killed, oneLine);
         l.Space(10);
         l.EndHorizontal();
     }

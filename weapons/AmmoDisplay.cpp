@@ -18,6 +18,7 @@ constexpr float kFadeRate = 20.0f;
 constexpr float kDimmed = 0.3f;
 constexpr float kLit = 0.9f;
 constexpr float kJumpBelow = 0.32f;
+constexpr float kDimText = 0.7f;  // an unselected slot's name: grey, still above 4.5:1 on its box
 
 std::string whole(float v) { return std::to_string(static_cast<long long>(std::lround(v))); }
 }  // namespace
@@ -58,7 +59,7 @@ void AmmoDisplay::OnGUI() {
     if (guiStyle) g.skin = guiStyle;
     const float W = static_cast<float>(app().screen().width);
     const float H = static_cast<float>(app().screen().height);
-    g.color = Color(1, 1, 1, kLit);
+    g.color = Color::white();
     if (weaponscript) g.Box(Rect(W - 110, H - 55, 100, 45), counterText());
     if (!weaponManager) return;
     const auto& all = weaponManager->allWeapons;
@@ -73,9 +74,13 @@ void AmmoDisplay::OnGUI() {
             if (g.isRepaint()) color = Mathf::Lerp(color, kLit, kFadeRate * app().time().deltaTime);
             opacity = color;
         }
-        g.color = Color(1, 1, 1, opacity);
+        // The highlight shows in the text's brightness: the box behind stays dark enough for the
+        // dimmest name to be read over a bright sky.
+        const float shade = kDimText + (1.0f - kDimText) * (opacity - kDimmed) / (kLit - kDimmed);
+        g.contentColor = Color(shade, shade, shade, 1);
         g.Box(Rect(width * static_cast<float>(i), 0, width, 30), w ? w->weaponName : std::string());
     }
+    g.contentColor = Color::white();
 }
 
 }  // namespace bm

@@ -46,7 +46,7 @@ void TriggerActivate::OnGUI() {
     if (!inside) return;
     Gui& g = gui();
     if (guiStyle) g.skin = guiStyle;
-    g.color = Color(1, 1, 1, 0.9f);
+    g.color = Color::white();
     g.depth = -10;
     const std::string prompt = kPrompt;
     const int length = static_cast<int>(

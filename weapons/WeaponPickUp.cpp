@@ -15,9 +15,9 @@ namespace bm {
 WeaponPickUp::WeaponPickUp(const WeaponPickUp& other) = default;
 
 namespace {
-constexpr float kPromptOpacity = 0.9f;
+constexpr float kPromptOpacity = 1.0f;  // faded in to full strength, to be read over a bright scene
 constexpr float kPromptFade = 10.0f;
-constexpr float kListOpacity = 0.6f;
+constexpr float kListOpacity = 1.0f;
 constexpr float kListWidth = 300.0f;
 constexpr float kListRowHeight = 30.0f;
 constexpr float kListPitch = 33.0f;

@@ -140,18 +140,19 @@ void addRewardPanel(App& app, GameObject& pauseCanvas) {
     listener.EventTimed = panel;
     bind(close, listener, [](EventDeneme& d) { d.ContinueGame(); });
 
-    // The pause canvas is a plain pixel canvas: the button sits at its top-right corner, below the
-    // weapon bar (the top 30 pixels) and above the kill feed (from 85 pixels down).
+    // The pause canvas is a plain pixel canvas: the button sits at its left edge below the team
+    // score bars (which end 75 pixels down), clear of them and of the kill feed at the right in
+    // any window.
     GameObject& open = app.createObject("RewardButton", &pauseCanvas);
     auto& rect = open.AddComponent<RectTransform>();
-    rect.anchorMin = rect.anchorMax = Vector2(1, 1);
-    rect.pivot = Vector2(1, 1);
-    rect.anchoredPosition = Vector2(-20, -36);
+    rect.anchorMin = rect.anchorMax = Vector2(0, 1);
+    rect.pivot = Vector2(0, 1);
+    rect.anchoredPosition = Vector2(20, -85);
     rect.sizeDelta = Vector2(180, 44);
     open.AddComponent<Image>(flatSprite(Color::white(), 128, 64), Theme::accent());
     bind(open.AddComponent<Button>(), manager, [](EventManager& m) { m.EventCanvasTruee(); });
     manager.openButton = open;  // shown only while a timed reward is ready
-    caption(app, "RewardButton Label", &open, "REWARD", {22, Theme::text(), TextAnchor::MiddleCenter, FontStyle::Bold});
+    caption(app, "RewardButton Label", &open, "REWARD", {22, Theme::textOn(Theme::accent()), TextAnchor::MiddleCenter, FontStyle::Bold});
 }
 
 GameObject& addButton(App& app, GameObject& canvas, const char* name, const char* label, Vector2 at,
@@ -226,13 +227,8 @@ void buildMapScene(App& app, const MapDefinition& map) {
     GameObject& canvas = app.createObject("Canvas");
     canvas.AddComponent<Canvas>().sortingOrder = 1;
     canvas.AddComponent<RectTransform>();
-    GameObject& shade = app.createObject("Shade", &canvas);
-    auto& shadeRect = shade.AddComponent<RectTransform>();
-    shadeRect.anchorMin = Vector2(0, 0);
-    shadeRect.anchorMax = Vector2(1, 1);
-    auto& shadeImage = shade.AddComponent<Image>();
-    shadeImage.color = Color(0, 0, 0, 0.35f);
-    shadeImage.raycastTarget = false;
+    // No shade over the screen: the player list and the HUD lie under this canvas, and a dim over
+    // them would take their text below a readable contrast. The buttons are opaque.
     GameObject& blue = addButton(app, canvas, kTeamBlueButton, "Team Blue", Vector2(-160, 0), room, "TeamBlueSelect",
                                  Color(0, 0.42f, 0.5f, 1));
     GameObject& red = addButton(app, canvas, kTeamRedButton, "Team Red", Vector2(160, 0), room, "TeamRedSelect",

@@ -3,33 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gui/TextContrast.h"
 #include "platform/gui/ui/Canvas.h"
 #include "platform/gui/ui/RectTransform.h"
 #include "platform/render/Bitmap.h"
 
 namespace bm::content::ui {
 
-namespace {
-float linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-float luminance(Color c) { return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b); }
-}  // namespace
-
 Color Theme::readableFace(Color fill) {
-    auto ratio = [](Color a, Color b) {
-        const float la = luminance(a), lb = luminance(b);
-        return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
-    };
     const Color shaded(fill.r * 0.78f, fill.g * 0.78f, fill.b * 0.78f, fill.a);
-    if (ratio(ink(), shaded) >= 4.6f) return fill;
+    if (contrastRatio(ink(), shaded) >= 4.6f) return fill;
     Color face = fill;
-    for (int i = 0; i < 30 && ratio(text(), face) < 4.6f; ++i) face = Color(face.r * 0.92f, face.g * 0.92f, face.b * 0.92f, fill.a);
+    for (int i = 0; i < 30 && contrastRatio(text(), face) < 4.6f; ++i) face = Color(face.r * 0.92f, face.g * 0.92f, face.b * 0.92f, fill.a);
     return face;
 }
 
 Color Theme::textOn(Color fill) {
-    const float l = luminance(fill);
-    const float light = (luminance(text()) + 0.05f) / (l + 0.05f);
-    const float dark = (l + 0.05f) / (luminance(ink()) + 0.05f);
+    const float l = relativeLuminance(fill);
+    const float light = (relativeLuminance(text()) + 0.05f) / (l + 0.05f);
+    const float dark = (l + 0.05f) / (relativeLuminance(ink()) + 0.05f);
     return light >= dark ? text() : ink();
 }
 

@@ -67,6 +67,7 @@ struct DrawEntry {
     float minValue = 0.0f;
     float maxValue = 0.0f;
     Rect thumbRect;  // GUI coordinates
+    TextureRef thumbBackground;  // sliders: the thumb style's picture, if its skin has one
     Vector2 scrollPosition;
     Vector2 contentSize;
     bool vertical = false;  // scrollbars

@@ -525,6 +525,7 @@ float Gui::HorizontalSlider(Rect rect, float value, float leftValue, float right
     e.minValue = leftValue;
     e.maxValue = rightValue;
     e.thumbRect = {abs.x + t * (abs.width - thumbW), abs.y, thumbW, abs.height};
+    e.thumbBackground = thumb.state(state).background;
     return v;
 }
 

@@ -57,7 +57,7 @@ bool defaultLook(const DrawEntry& e, Color& out) {
     const std::string& s = e.styleName;
     float lift = e.state == StyleState::Hover ? 0.08f : e.state == StyleState::Active ? -0.08f : 0.0f;
     if (sameName(s, "solid")) out = Color::white();  // UI images without a sprite: the tint is the colour
-    else if (sameName(s, "box")) out = {0.0f, 0.0f, 0.0f, 0.55f};
+    else if (sameName(s, "box")) out = {0.03f, 0.04f, 0.06f, 0.85f};  // dark enough for text over a bright scene
     else if (sameName(s, "button")) out = {0.30f + lift, 0.30f + lift, 0.32f + lift, 0.88f};
     else if (sameName(s, "textfield")) out = {0.06f, 0.06f, 0.07f, 0.88f};
     else if (sameName(s, "window")) out = {0.12f, 0.12f, 0.13f, 0.90f};
@@ -308,6 +308,11 @@ int DrawListRenderer::draw(const DrawList& list, const Font& regular, const Font
         }
         case DrawKind::Slider: {
             background(e, clip, r, alpha);
+            // The skin's thumb picture where it has one, else the built-in grey thumb.
+            if (unsigned tex = e.thumbBackground.valid() ? res_.texture(e.thumbBackground.id) : 0u) {
+                quad(tex, clip, toScreen(e.thumbRect), {0, 0, 1, 1}, withAlpha(e.backgroundTint, alpha));
+                break;
+            }
             Color thumb = e.state == StyleState::Active ? Color{0.95f, 0.95f, 0.95f, 1} : Color{0.78f, 0.78f, 0.80f, 1};
             quad(res_.whiteTexture(), clip, toScreen(e.thumbRect), {0, 0, 1, 1}, withAlpha(mul(thumb, e.backgroundTint), alpha));
             break;

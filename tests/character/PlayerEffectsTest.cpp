@@ -41,8 +41,9 @@ TEST_F(Effects, QTogglesSlowMotionAndBack) {
     EXPECT_EQ(lateSource.pitch, 1.0f) << "every source present at the toggle";
     const DrawEntry* box = app.gui().drawList().find(DrawKind::Box, "Slow Mo: False");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->rect, Rect(static_cast<float>(app.screen().width - 205), 60, 200, 30));
-    EXPECT_NEAR(box->color.a, 0.8f, 1e-4f);
+    // Above the health box at the bottom right, clear of the kill feed and the reward button.
+    EXPECT_EQ(box->rect, Rect(static_cast<float>(app.screen().width - 220), static_cast<float>(app.screen().height - 90), 210, 30));
+    EXPECT_EQ(box->color.a, 1.0f);
 }
 
 TEST_F(Effects, QDoesNothingWhilePaused) {

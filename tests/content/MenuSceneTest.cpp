@@ -112,7 +112,7 @@ TEST_F(MenuSceneTest, FirstStartAsksForConsentAndRegionAndAnAnswerIsKept) {
     {
         Launch first(dir.path());
         EXPECT_TRUE(first.shown("GDPR_Popup"));
-        EXPECT_TRUE(first.drewLabel("Server Region"));
+        EXPECT_FALSE(first.drewLabel("Server Region")) << "one dialog at a time: the region follows";
         EXPECT_TRUE(first.drewLabel("1.00 $"));
         EXPECT_TRUE(first.shown("MainPanel"));
 
@@ -128,6 +128,7 @@ TEST_F(MenuSceneTest, FirstStartAsksForConsentAndRegionAndAnAnswerIsKept) {
         EXPECT_FALSE(first.shown("GDPR_Popup"));
         EXPECT_TRUE(first.app->plainStore().HasKey("GpdrSelected"));
         EXPECT_EQ(kits(*first.app).localAds()->hasUserConsent(), std::optional<bool>(true));
+        EXPECT_TRUE(first.drewLabel("Server Region")) << "the region window once the consent is answered";
         first.click("Close");
         EXPECT_FALSE(first.drewLabel("Server Region"));
     }
@@ -339,6 +340,7 @@ TEST_F(MenuSceneTest, ProfileSavesTheNameShowsTheRankAndClearingTheSavesStartsAf
     EXPECT_EQ(l.app->sceneBuildIndex(), kMenuBuildIndex);
     EXPECT_NE(l.secure().GetString("PlayerName"), name + "X");
     EXPECT_TRUE(l.shown("GDPR_Popup"));
+    l.click("ConsentAccept");
     EXPECT_TRUE(l.drewLabel("Server Region"));
 }
 
@@ -445,6 +447,7 @@ void expectNoOverlap(Launch& l, const std::string& what) {
 
 TEST_F(MenuSceneTest, EveryRegionNameFitsBetweenTheArrowsOfTheRegionWindow) {
     Launch l(dir.path());
+    l.click("ConsentAccept");  // the region window follows the consent
     Gui& gui = l.app->gui();
     for (int region = 0; region < Menuscript::kRegionCount; ++region) {
         if (region > 0) l.click(">");
@@ -469,14 +472,12 @@ TEST_F(MenuSceneTest, EveryScreenFitsThePhoneAndTheDesktopScreen) {
         {
             test::TempDir fresh;
             Launch first(fresh.path(), kMenuBuildIndex, s.width, s.height);
-            ASSERT_TRUE(first.drewLabel("Server Region"));
+            ASSERT_TRUE(first.button("ConsentAccept"));
             expectOnScreen(first, "first start " + size);
-            // The consent sheet and the region window are both open and do not cover each other.
-            const DrawEntry* window = first.drawList().findAll(DrawKind::Window).at(0);
-            const DrawEntry* accept = first.button("ConsentAccept");
-            ASSERT_TRUE(accept);
-            EXPECT_LE(window->screenRect.yMax(), first.button("PrivacyPolicy")->screenRect.y - 10) << size;
-            EXPECT_LE(window->screenRect.yMax(), accept->screenRect.y) << size;
+            // The region window follows the answered consent, alone.
+            first.click("ConsentAccept");
+            ASSERT_TRUE(first.drewLabel("Server Region"));
+            expectOnScreen(first, "first start, region " + size);
         }
         Launch l(dir.path(), kMenuBuildIndex, s.width, s.height, {}, answered);
         ASSERT_TRUE(l.drewLabel("BRAKMOOR"));

@@ -149,6 +149,8 @@ TEST_F(Screens, TheGraphicsPageSetsTheWindowTheFrameCapVsyncAndTheViewAtOnce) {
     for (const DrawEntry& e : app.gui().drawList())
         if (e.kind == DrawKind::Slider) slider = &e;
     ASSERT_TRUE(slider);
+    // The thumb is drawn with the skin's orange picture, not the built-in grey bar.
+    EXPECT_TRUE(slider->thumbBackground.valid());
     app.input().click({slider->screenRect.xMax() - 1, slider->screenRect.center().y});
     app.frame(kDt);
     app.frame(kDt);
@@ -198,9 +200,17 @@ TEST_F(Screens, TheControlsPageBindsTheNextKeyCancelsOnEscapeRefusesMenuKeysAndR
 
 TEST_F(Screens, CreditsCycleThroughTheirEntriesAndLeaveToTheMenu) {
     show(screens.credits);
-    EXPECT_TRUE(drawn(DrawKind::Box, "Credits"));
-    EXPECT_TRUE(drawn(DrawKind::Label, "Developer"));
-    EXPECT_TRUE(drawn(DrawKind::Label, "Quellstone"));
+    const DrawEntry* panel = drawn(DrawKind::Box, "Credits");
+    ASSERT_TRUE(panel);
+    // The entry sits inside the panel, above its buttons; it used to float beside it.
+    for (const char* text : {"Developer", "Quellstone"}) {
+        const DrawEntry* e = drawn(DrawKind::Label, text);
+        ASSERT_TRUE(e) << text;
+        EXPECT_TRUE(panel->screenRect.Contains(e->screenRect.position()) &&
+                    panel->screenRect.Contains(Vector2(e->screenRect.xMax() - 1, e->screenRect.yMax() - 1)))
+            << text;
+        EXPECT_LT(e->screenRect.yMax(), drawn(DrawKind::Button, "More Games")->screenRect.y) << text;
+    }
     EXPECT_TRUE(drawn(DrawKind::Button, "More Games"));
     const std::vector<std::string> jobs = {"Game Design", "Art and Sound", "Special Thanks", "Developer"};
     for (const std::string& job : jobs) {

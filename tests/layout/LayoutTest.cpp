@@ -1,9 +1,10 @@
-// The screens between matches at 800 x 600, 1280 x 720, 1920 x 1080, 2560 x 1080 and 3840 x 2160 in
-// the real window (the first launch, the menu and its panels and dialogs, the settings screens, the
-// lobby, cases, inventory and workshop): each text lies inside its control and the screen, no two texts and no two buttons lie
-// on one another, wrapped text breaks only between words, and every text has a contrast of at least
-// 4.5:1 (WCAG AA) against the pixels drawn behind it. One App visits every screen once per size;
-// the 1280 x 720 pictures are kept (the README's come from there).
+// Every screen at 800 x 600, 1280 x 720, 1920 x 1080, 2560 x 1080 and 3840 x 2160 in the real window
+// (the first launch, the menu and its panels and dialogs, the settings screens, the lobby, cases,
+// inventory and workshop; in a match the team choice, the HUD with the kill feed and the chat, and
+// the room menu): each text lies inside its control and the screen, no two texts and no two buttons
+// lie on one another, wrapped text breaks only between words, and every text has a contrast of at
+// least 4.5:1 (WCAG AA) against the pixels drawn behind it. One App visits every screen once per
+// size; the 1280 x 720 pictures are kept (the README's come from there).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 #include <sstream>
 
 #include "content/Content.h"
+#include "content/bots/Bot.h"
+#include "content/scenes/MapScene.h"
+#include "platform/core/GameObject.h"
 #include "frontend/Navigation.h"
 #include "platform/gui/Font.h"
 #include "platform/gui/ui/Canvas.h"
@@ -154,34 +158,47 @@ struct Size {
 };
 constexpr Size kSizes[] = {{800, 600}, {1280, 720}, {1920, 1080}, {2560, 1080}, {3840, 2160}};
 
-TEST(Layout, TheScreensBetweenMatchesAreReadableAndUnclippedAtEverySize) {
-    PlayThrough p(1280, 720, artefactsDir());
-    App& app = p.app();
-    const Font& regular = app.gui().defaultFont();
-    std::shared_ptr<Font> boldFont = Font::load(Font::kDefaultBoldPath);
-    const Font& bold = boldFont ? *boldFont : regular;
-    std::vector<std::string> report;
-
-    auto check = [&](const std::string& screen, Size s) {
+// One App in the real window; each screen checked is pictured and its faults collected, and the
+// test ends by listing them all.
+class Layout : public ::testing::Test {
+protected:
+    Layout() : p(1280, 720, artefactsDir()), app(p.app()), regular(app.gui().defaultFont()) {
+        boldFont = Font::load(Font::kDefaultBoldPath);
+    }
+    void TearDown() override {
+        std::string all;
+        for (const std::string& r : report) all += r + "\n";
+        EXPECT_TRUE(report.empty()) << report.size() << " layout faults:\n" << all;
+    }
+    void check(const std::string& screen, Size s) {
         p.frames(4);
         const std::string name = "layout-" + screen + "-" + std::to_string(s.width) + "x" + std::to_string(s.height);
         Bitmap shot = s.width == 1280 ? p.screenshot(name) : ScreenCapture::CaptureScreenshotAsImage(app);
         ASSERT_EQ(shot.width, s.width) << name;
         ASSERT_EQ(shot.height, s.height) << name;
-        for (const std::string& f : faultsOf(p.drawList(), shot, regular, bold, s.width, s.height))
+        for (const std::string& f : faultsOf(p.drawList(), shot, regular, boldFont ? *boldFont : regular, s.width, s.height))
             report.push_back(name + ": " + f);
-    };
-    auto resize = [&](Size s) {
+    }
+    void resize(Size s) {
         ScreenSettings::SetResolution(app, s.width, s.height, false);
         p.frames(3);
-    };
+    }
+
+    PlayThrough p;
+    App& app;
+    const Font& regular;
+    std::shared_ptr<Font> boldFont;
+    std::vector<std::string> report;
+};
+
+TEST_F(Layout, TheScreensBetweenMatchesAreReadableAndUnclippedAtEverySize) {
     auto load = [&](int index) {
         app.LoadScene(index);
         p.until([&] { return app.sceneBuildIndex() == index; }, 10);
         p.frames(3);
     };
 
-    // The first launch: the advertising consent and the server region, at every size.
+    // The first launch: the advertising consent at every size (the server region follows it).
     app.LoadSceneNow(content::kMenuBuildIndex);
     for (Size s : kSizes) {
         resize(s);
@@ -190,8 +207,7 @@ TEST(Layout, TheScreensBetweenMatchesAreReadableAndUnclippedAtEverySize) {
     Navigation* nav = app.FindObjectOfType<Navigation>();
     ASSERT_TRUE(nav);
     ASSERT_TRUE(p.clickNamed("ConsentAccept") || p.clickButton("ACCEPT")) << p.drawList().describe();
-    p.frames(2);
-    ASSERT_TRUE(p.clickButton("Save"));
+    ASSERT_TRUE(p.waitAndClick("Save"));
 
     for (Size s : kSizes) {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
@@ -229,9 +245,53 @@ TEST(Layout, TheScreensBetweenMatchesAreReadableAndUnclippedAtEverySize) {
         load(content::kWorkshopBuildIndex);
         check("workshop", s);
     }
-    std::string all;
-    for (const std::string& r : report) all += r + "\n";
-    EXPECT_TRUE(report.empty()) << report.size() << " layout faults:\n" << all;
+}
+
+// The screens of a match, the same checks at every size: the team choice, the HUD with its kill
+// feed and a chat line, and the room menu (Tab). One bots' room is joined once; the window is
+// resized around it.
+TEST_F(Layout, TheMatchScreensAreReadableAndUnclippedAtEverySize) {
+    auto visible = [&](const char* name) {
+        GameObject* g = app.Find(name);
+        return g && g->activeInHierarchy();
+    };
+
+    p.startBots(1, "TDM", 600, /*passive=*/true);
+    app.LoadSceneNow(content::kLobbyBuildIndex);
+    ASSERT_TRUE(p.until([&] { return !p.botRoom().empty(); }, 60));
+    const std::string roomName = p.botRoom();
+    ASSERT_TRUE(p.until([&] { return p.drew(DrawKind::Label, roomName); }, 30));
+    const DrawEntry* join = content::joinButtonOf(p.drawList(), roomName);
+    ASSERT_NE(join, nullptr);
+    app.input().click(join->screenRect.center());
+    ASSERT_TRUE(p.until([&] { return visible(content::kTeamRedButton); }, 60));
+    for (Size s : kSizes) {
+        resize(s);
+        check("team-choice", s);
+    }
+    resize(kSizes[1]);
+    p.frames(3);
+    GameObject* red = app.Find(content::kTeamRedButton);
+    ASSERT_TRUE(red);
+    Canvas* canvas = red->GetComponentInParent<Canvas>();
+    ASSERT_TRUE(canvas);
+    app.input().click(canvas->screenRectOf(*red).center());
+    ASSERT_TRUE(p.until([&] { return p.drewContaining("HP | "); }, 30));
+    p.frames(20);
+    for (Size s : kSizes) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+        resize(s);
+        // The HUD with a chat line and the kill feed's lines, then the room menu over it.
+        app.input().tap(KeyCode::T);
+        p.frames(2);
+        app.input().typeText("gg");
+        app.input().tap(KeyCode::Return);
+        p.frames(2);
+        check("hud", s);
+        p.press(KeyCode::Tab);
+        check("room-menu", s);
+        p.press(KeyCode::Tab);
+    }
 }
 
 }  // namespace

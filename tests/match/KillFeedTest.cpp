@@ -5,6 +5,7 @@
 #include "match/RoomMultiplayerMenu.h"
 #include "match/WhoKilledWho.h"
 #include "platform/gui/Gui.h"
+#include "platform/gui/TextContrast.h"
 #include "tests/fixtures/match/MatchWorld.h"
 
 namespace bm {
@@ -55,15 +56,48 @@ TEST(KillFeed, ColoursFollowTheModeAndTheKillersTeam) {
         const DrawEntry* middle = feedLabel("killed");
         const DrawEntry* killed = feedLabel("Bob");
         ASSERT_TRUE(killer && middle && killed);
-        EXPECT_TRUE(sameColor(killer->color, c.killer));
-        EXPECT_TRUE(sameColor(middle->color, Color(1, 1, 1, 0.65f)));
+        // The team's colour, lightened where it is too dark to read on the line's box.
+        EXPECT_TRUE(sameColor(killer->color, readableOnDark(c.killer)));
+        EXPECT_TRUE(sameColor(killed->color, readableOnDark(c.killed)));
+        EXPECT_TRUE(sameColor(middle->color, Color(0.85f, 0.85f, 0.85f, 1)));
         EXPECT_LT(killer->rect.x, middle->rect.x);
         EXPECT_LT(middle->rect.x, killed->rect.x);
-        // Right-aligned in the area at (W - W / 3.5, 85), W / 3.5 wide.
+        // Right-aligned in the area at the top right from y = 85, at least 420 wide.
         const float W = 1280;
-        EXPECT_GE(killer->rect.x, W - W / 3.5f);
+        EXPECT_GE(killer->rect.x, W - 420.0f);
         EXPECT_LE(killed->rect.x + killed->rect.width, W);
         EXPECT_GE(killer->rect.y, 85);
+    }
+}
+
+// In an 800 x 600 window, a line with names as long as the lobby allows stays on one line inside
+// the screen: it used to wrap into two.
+TEST(KillFeed, LongLinesStayOnOneLineInASmallWindow) {
+    MatchWorld w;
+    MatchClient& a = w.add("Alice");
+    w.enter(a, kModeTeamDeathmatch, 600);
+    a.app.screen().width = 800;
+    a.app.screen().height = 600;
+    WhoKilledWho* feed = a.feed();
+    feed->whoKillWho.clear();
+    const std::string longName(15, 'm');
+    feed->networkAddMessage(longName, "", "joined Team Blue", "");
+    feed->networkAddMessage(longName, "Player_12345678", "killed", kTeamBlue);
+    w.steps(2);
+    const DrawList& d = a.app.gui().drawList();
+    for (const char* middleText : {"joined Team Blue", "killed"}) {
+        const DrawEntry* middle = d.find(DrawKind::Label, middleText);
+        ASSERT_TRUE(middle) << d.describe();
+        int inRow = 0;
+        for (const DrawEntry* e : d.findAll(DrawKind::Label, longName)) {
+            if (std::abs(e->rect.center().y - middle->rect.center().y) > 1.0f) continue;
+            ++inRow;
+            EXPECT_EQ(e->rect.height, middle->rect.height) << "one line high";
+            EXPECT_GE(e->screenRect.x, 0.0f);
+        }
+        EXPECT_EQ(inRow, 1) << middleText << "\n" << d.describe();
+        EXPECT_LE(middle->screenRect.xMax(), 800.0f);
+        EXPECT_LT(middle->rect.height, 30.0f) << middleText << " wraps";
     }
 }
 

@@ -4,6 +4,7 @@
 #include "match/PlayerDamage.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "platform/gui/Gui.h"
+#include "platform/gui/TextContrast.h"
 #include "tests/fixtures/match/MatchWorld.h"
 
 namespace bm {
@@ -63,21 +64,27 @@ TEST(RoomDisplay, TeamDeathmatchBarsClockMenuWindowAndHealthBox) {
     EXPECT_LE(at.xMax(), static_cast<float>(W));
     const DrawEntry* blue = d.find(DrawKind::Label, "Team Blue:");
     ASSERT_TRUE(blue);
+    // Cyan reads on the bar's dark box as it is; red is lightened until it does.
     EXPECT_TRUE(sameColor(blue->color, Color::cyan()));
-    EXPECT_GE(blue->rect.x, W / 3 - 100);
-    EXPECT_LT(blue->rect.x, W / 3 + 100);
-    EXPECT_GE(blue->rect.y, 45);
+    const Rect blueBar = RoomMultiplayerMenu::teamBarRect(W, 1), redBar = RoomMultiplayerMenu::teamBarRect(W, 2);
+    EXPECT_TRUE(blueBar.Contains(blue->rect.center()));
     const DrawEntry* red = d.find(DrawKind::Label, "Team Red:");
     ASSERT_TRUE(red);
-    EXPECT_TRUE(sameColor(red->color, Color::red()));
-    EXPECT_GE(red->rect.x, W - W / 3 - 100);
-    // The bars are "box" groups of 200 x 30 at the area's corner.
+    EXPECT_TRUE(sameColor(red->color, readableOnDark(Color::red())));
+    EXPECT_GT(red->color.r, red->color.g);
+    EXPECT_TRUE(redBar.Contains(red->rect.center()));
+    // The bars are "box" groups of 200 x 30, either side of the clock at any width.
     int bars = 0;
     for (auto& e : d)
-        if (e.kind == DrawKind::Box && e.rect.width == 200 && e.rect.height == 30 && e.rect.y == 45 &&
-            (e.rect.x == W / 3 - 100 || e.rect.x == W - W / 3 - 100))
-            ++bars;
+        if (e.kind == DrawKind::Box && (e.rect == blueBar || e.rect == redBar)) ++bars;
     EXPECT_EQ(bars, 2) << d.describe();
+    for (int width : {800, 1280, 3840}) {
+        const Rect clock(static_cast<float>(width / 2 - 50), 45, 100, 30);
+        const Rect left = RoomMultiplayerMenu::teamBarRect(width, 1), right = RoomMultiplayerMenu::teamBarRect(width, 2);
+        EXPECT_LT(left.xMax(), clock.x) << width;
+        EXPECT_GT(right.x, clock.xMax()) << width;
+        EXPECT_GE(left.x, 0.0f) << width;
+    }
     EXPECT_EQ(d.find(DrawKind::Box, "Leading Player: Alice"), nullptr);
 
     // The spectator's own scoreboard row is yellow and shows the ping written in the first frame.
@@ -91,7 +98,7 @@ TEST(RoomDisplay, TeamDeathmatchBarsClockMenuWindowAndHealthBox) {
     w.steps(3);
     const DrawEntry* hp = d.find(DrawKind::Box, "HP | 100");
     expectRect(hp, W - 220, H - 55, 100, 45);
-    EXPECT_FLOAT_EQ(hp->color.a, 0.9f);
+    EXPECT_FLOAT_EQ(hp->color.a, 1.0f);
     EXPECT_EQ(hp->depth, 10);
     const DrawEntry* overlay = nullptr;
     for (auto& e : d)

@@ -61,7 +61,7 @@ TEST_F(Hud, CounterFollowsShotsAndTheSlotBarListsTheWeapons) {
     const DrawEntry* c = counter();
     ASSERT_NE(c, nullptr) << drawn().describe();
     EXPECT_EQ(c->text, "40 | 15");
-    EXPECT_NEAR(c->color.a, 0.9f, 1e-4f);
+    EXPECT_EQ(c->color.a, 1.0f) << "the counter's box is not faded over the scene";
     rig.weapons[0]->machineGun.bulletsLeft = 7;
     frames(1);
     EXPECT_EQ(counter()->text, "7 | 15");
@@ -70,12 +70,14 @@ TEST_F(Hud, CounterFollowsShotsAndTheSlotBarListsTheWeapons) {
         const DrawEntry* slot = drawn().find(DrawKind::Box, names[i]);
         ASSERT_NE(slot, nullptr) << names[i];
         EXPECT_EQ(slot->rect, Rect(320.0f * static_cast<float>(i), 0, 320, 30));
+        // Every slot's box is drawn whole; an unselected one shows in grey text, not faded away.
+        EXPECT_EQ(slot->color.a, 1.0f) << names[i];
         if (i > 0) {
-            EXPECT_NEAR(slot->color.a, 0.3f, 1e-4f);
+            EXPECT_NEAR(slot->contentColor.r, 0.7f, 1e-4f) << names[i];
         }
     }
     frames(30);
-    EXPECT_NEAR(drawn().find(DrawKind::Box, "MK16")->color.a, 0.9f, 0.01f) << "the selected slot lights up";
+    EXPECT_NEAR(drawn().find(DrawKind::Box, "MK16")->contentColor.r, 1.0f, 0.01f) << "the selected slot lights up";
 }
 
 TEST_F(Hud, SlotHighlightFadesOutJumpsAndFadesIn) {
@@ -88,8 +90,8 @@ TEST_F(Hud, SlotHighlightFadesOutJumpsAndFadesIn) {
     frames(10);
     EXPECT_EQ(display->currentWeapon.get(), rig.weapons[1]);
     frames(30);
-    EXPECT_NEAR(drawn().find(DrawKind::Box, "Shotgun")->color.a, 0.9f, 0.01f);
-    EXPECT_NEAR(drawn().find(DrawKind::Box, "MK16")->color.a, 0.3f, 1e-4f);
+    EXPECT_NEAR(drawn().find(DrawKind::Box, "Shotgun")->contentColor.r, 1.0f, 0.01f);
+    EXPECT_NEAR(drawn().find(DrawKind::Box, "MK16")->contentColor.r, 0.7f, 1e-4f);
 }
 
 TEST_F(Hud, CrosshairGapFollowsMovementAndFire) {

@@ -270,7 +270,7 @@ TEST_F(Pickups, PromptAndListAreDrawn) {
     const DrawEntry* message = app.gui().drawList().find(DrawKind::Box, "Picked ammo for | Launcher");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->rect, Rect(10, 600 - 33 - 10, 300, 30));
-    EXPECT_NEAR(message->color.a, 0.6f, 1e-4f);
+    EXPECT_EQ(message->color.a, 1.0f) << "drawn whole, to be read over a bright scene";
 }
 
 TEST_F(Pickups, WeaponRackZoneTeleportsRevealsAndGoes) {

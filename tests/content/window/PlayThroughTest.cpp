@@ -221,17 +221,34 @@ TEST(PlayThrough, TheWholeGameInTheWindow) {
     const int W = app.screen().width, H = app.screen().height;
     p.startBots(1, "TDM", 40, /*passive=*/true);
 
-    // First launch: the consent dialog and the server-region window over the menu.
+    // First launch: the consent dialog over the menu, then the server-region window once it is
+    // answered (one dialog at a time).
     app.LoadSceneNow(content::kMenuBuildIndex);
     p.frames(10);
     Bitmap first = p.screenshot("first-launch");
     GameObject* accept = app.Find("ConsentAccept");
     ASSERT_TRUE(accept && accept->activeInHierarchy()) << "the consent dialog";
-    EXPECT_TRUE(p.drew(DrawKind::Button, "Save")) << "the server-region window";
-    EXPECT_TRUE(p.drewContaining("Europe"));
+    EXPECT_FALSE(p.drew(DrawKind::Button, "Save")) << "the server-region window waits for the consent";
     EXPECT_GT(distinctColours(first, Rect(W * 0.15f, H * 0.72f, W * 0.7f, H * 0.25f)), 8) << "the consent sheet";
     ASSERT_TRUE(clickObject(p, "ConsentAccept"));
     EXPECT_TRUE(app.plainStore().HasKey("GpdrSelected"));
+    ASSERT_TRUE(p.until([&] { return p.drew(DrawKind::Button, "Save"); }, 3)) << "the server-region window";
+    p.frames(3);
+    EXPECT_TRUE(p.drewContaining("Europe"));
+    Bitmap region = p.screenshot("first-launch-region");
+    if (!region.empty()) {
+        // The window is solid: most of it shows its own dark panel, not the menu through a dim.
+        const DrawEntry* window = p.drawList().findAll(DrawKind::Window).at(0);
+        const Rect r = window->screenRect;
+        int panel = 0, all = 0;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); y += 2)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); x += 2) {
+                const Color32 c = region.at(x, y);
+                ++all;
+                if (std::abs(c.r - 28) < 12 && std::abs(c.g - 33) < 12 && std::abs(c.b - 46) < 12) ++panel;
+            }
+        EXPECT_GT(panel * 2, all) << "the region window in " << p.artefact("first-launch-region");
+    }
     ASSERT_TRUE(p.clickButton("Save"));
     p.frames(5);
     EXPECT_FALSE(p.drew(DrawKind::Button, "Save")) << "the region window closed";
@@ -407,7 +424,7 @@ TEST(PlayThrough, TheScreensBetweenMatchesAtFullHd) {
     app.LoadSceneNow(content::kMenuBuildIndex);
     p.frames(5);
     ASSERT_TRUE(clickObject(p, "ConsentAccept"));
-    ASSERT_TRUE(p.clickButton("Save"));
+    ASSERT_TRUE(p.waitAndClick("Save"));
     p.frames(5);
     struct Screen {
         const char* shot;
@@ -563,7 +580,7 @@ TEST(PlayThrough, YesInTheExitDialogQuitsTheGame) {
     app.LoadSceneNow(content::kMenuBuildIndex);
     p.frames(5);
     ASSERT_TRUE(clickObject(p, "ConsentAccept"));
-    ASSERT_TRUE(p.clickButton("Save"));
+    ASSERT_TRUE(p.waitAndClick("Save"));
     p.frames(5);
     p.press(KeyCode::Escape);
     ASSERT_TRUE(p.until([&] { return app.Find("QuitYes") && app.Find("QuitYes")->activeInHierarchy(); }, 3));
@@ -584,7 +601,7 @@ TEST(PlayThrough, TheOptionsApplyAtOnceAndTheMatchPlaysWithThem) {
     app.LoadSceneNow(content::kMenuBuildIndex);
     p.frames(5);
     ASSERT_TRUE(clickObject(p, "ConsentAccept"));
-    ASSERT_TRUE(p.clickButton("Save"));
+    ASSERT_TRUE(p.waitAndClick("Save"));
     p.frames(5);
     ASSERT_TRUE(p.waitAndClickNamed("OptionsButton"));
     p.frames(2);

@@ -58,6 +58,11 @@ struct Launch {
     net::RoomClient& client() { return Network::of(*app)->client(); }
     const DrawList& drawList() { return app->gui().drawList(); }
     bool regionWindowShown() { return drawList().find(DrawKind::Label, "Server Region") != nullptr; }
+    // A first launch asks for the consent first; the region window follows the answer.
+    void answerConsent() {
+        menu->OnUserClickAccept();
+        app->frame(kDt);
+    }
 };
 
 struct MenuscriptTest : ::testing::Test {
@@ -69,15 +74,17 @@ TEST_F(MenuscriptTest, FirstLaunchAsksForConsentAndRegionThenLaterLaunchesDoNot)
         Launch first(dir.path());
         EXPECT_TRUE(first.popup->activeSelf());
         EXPECT_EQ(first.menu->currentWindow, CurrentWindow::Profile);
-        EXPECT_TRUE(first.regionWindowShown());
+        EXPECT_FALSE(first.regionWindowShown()) << "one dialog at a time: the region waits for the consent";
         EXPECT_EQ(first.client().settings().preferredRegion, "eu");
-        // The window sits in the middle of the 1280 x 720 screen.
-        const DrawEntry* window = first.drawList().findAll(DrawKind::Window).at(0);
-        EXPECT_EQ(window->screenRect, Rect(1280 / 2 - 150, 720 / 2 - 165, 310, 300));
 
         first.menu->OnUserClickCancel();
         EXPECT_FALSE(first.popup->activeSelf());
         EXPECT_TRUE(first.app->plainStore().HasKey("GpdrSelected"));
+        first.app->frame(kDt);
+        EXPECT_TRUE(first.regionWindowShown());
+        // The window sits in the middle of the 1280 x 720 screen.
+        const DrawEntry* window = first.drawList().findAll(DrawKind::Window).at(0);
+        EXPECT_EQ(window->screenRect, Rect(1280 / 2 - 150, 720 / 2 - 165, 310, 300));
         auto* ads = kits(*first.app).localAds();
         ASSERT_NE(ads, nullptr);
         test::clickButton(*first.app, "Close");
@@ -110,6 +117,7 @@ TEST_F(MenuscriptTest, ConsentAnswersReachTheAdServiceAndAreStoredAtOnce) {
 
 TEST_F(MenuscriptTest, RegionArrowsStoreTheIndexAndSaveAppliesTheStoredRegion) {
     Launch l(dir.path());
+    l.answerConsent();
     PlainStore& store = l.app->plainStore();
 
     // Walk to the last region: ">" is then disabled, "Save" and "Close" stay enabled.
@@ -178,6 +186,7 @@ TEST_F(MenuscriptTest, TheSavedRegionIsShownAndAppliedAfterARestart) {
 TEST_F(MenuscriptTest, CloseStoresTheShownIndexOnlyWhenNoneIsStored) {
     {
         Launch first(dir.path());
+        first.answerConsent();
         EXPECT_FALSE(first.app->plainStore().HasKey("SelectedFrom"));
         test::clickButton(*first.app, "Close");
         EXPECT_TRUE(first.app->plainStore().HasKey("SelectedFrom"));
