@@ -1,6 +1,6 @@
 #include "frontend/Navigation.h"
 
-#include "profile/IAP_Rewarded.h"
+#include "profile/MoneyAdOffer.h"
 
 #include <cctype>
 #include <cstdio>
@@ -49,7 +49,7 @@ bool isWebAddress(const std::string& url) {
 
 }  // namespace
 
-bool& Navigation::checkBalance(App& app) { return IAP_Rewarded::checkBalance(app); }
+bool& Navigation::checkBalance(App& app) { return MoneyAdOffer::checkBalance(app); }
 
 Navigation::Navigation(const Navigation& other)
     : Component(other),

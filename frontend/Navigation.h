@@ -30,7 +30,7 @@ class Text;
 class Navigation : public Component {
 public:
     // The money-display refresh flag that the rewarded-advertisement money payout raises after it
-    // has paid: IAP_Rewarded's static `checkBalance`, kept per App.
+    // has paid: MoneyAdOffer's static `checkBalance`, kept per App.
     static bool& checkBalance(App& app);
 
     static constexpr int kMenuScene = build::kMenu;

@@ -19,7 +19,7 @@ class GuiSkin;
 
 class StageSelect : public Component {
 public:
-    // Stage progress in the plain store (the keys of Misc).
+    // Stage progress in the plain store (the keys of MenuHelpers).
     static constexpr const char* kMaxLevelKey = "XX_MAXX_LEVEL";
     static constexpr const char* kStartRoundKey = "XX_START_ROUND";
     static constexpr const char* kStartSpawnerKey = "XX_START_SPAWNER";

@@ -9,7 +9,7 @@
 #include "platform/store/PreferenceDatabase.h"
 #include "platform/store/SecureStore.h"
 #include "profile/RewardPayout.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 
 namespace bm {
 
@@ -21,7 +21,7 @@ void TimedRewardScreen::OnEnable() {
 void TimedRewardScreen::OnDisable() { subscriptions_.clear(); }
 
 void TimedRewardScreen::Start() {
-    if (!hub.get()) hub = app().FindObjectOfType<ReklamTamEkran>();
+    if (!hub.get()) hub = app().FindObjectOfType<ServiceHub>();
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (Button* b = buttons[i].get()) {
             const int index = static_cast<int>(i);
@@ -62,8 +62,8 @@ void TimedRewardScreen::Claim(int index) {
     auto paid = [ref = Ref<TimedRewardScreen>(this), index](App&) {
         if (TimedRewardScreen* s = ref.get()) s->videoFinished(index);
     };
-    ReklamTamEkran* h = hub.get();
-    if (!h || !h->RewardedReklam(std::move(paid))) {
+    ServiceHub* h = hub.get();
+    if (!h || !h->showRewarded(std::move(paid))) {
         if (Text* t = statusText.get()) t->text = kNoVideoText;
         return;  // the buttons stay pressable: the player may try again
     }

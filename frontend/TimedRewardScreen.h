@@ -13,7 +13,7 @@
 namespace bm {
 
 class Button;
-class ReklamTamEkran;
+class ServiceHub;
 class Text;
 
 class TimedRewardScreen : public Component {
@@ -23,7 +23,7 @@ public:
 
     std::array<Ref<Button>, kButtons> buttons;
     Ref<Text> statusText;
-    Ref<ReklamTamEkran> hub;  // found by type at start when the scene did not set it
+    Ref<ServiceHub> hub;  // found by type at start when the scene did not set it
 
     TimedRewardScreen() = default;
     TimedRewardScreen(const TimedRewardScreen& other)

@@ -107,15 +107,15 @@ void RoomMultiplayerMenu::Start() {
         if (TeamBlue) TeamBlue->SetActive(false);
     }
 
-    reklamcagir6 = nullptr;
+    adHub = nullptr;
     app().forEachObject([&](GameObject& g) {
         if (!g.activeInHierarchy()) return false;
         for (auto& comp : g.components())
             if (dynamic_cast<RewardedAdHub*>(comp.get()) && comp->enabled()) {
-                reklamcagir6 = comp.get();
+                adHub = comp.get();
                 return false;
             }
-        return !reklamcagir6;
+        return !adHub;
     });
 }
 
@@ -302,7 +302,7 @@ void RoomMultiplayerMenu::SpawnPlayer(std::string teamName) {
     const std::vector<Ref<GameObject>>* pool = &allSpawnPoints;
     const std::vector<Ref<GameObject>>* fallback = nullptr;
     if (teamName != team_1.teamName) {
-        templateName = playerPrefab2;
+        templateName = team2PlayerPrefab;
         pool = &team_2.spawnPoints;
         fallback = &team_1.spawnPoints;
     } else if (gameMode == kModeTeamDeathmatch) {
@@ -350,8 +350,8 @@ void RoomMultiplayerMenu::LeaveRoom() {
 void RoomMultiplayerMenu::OnLeftRoom() {
     if (roomCamera) roomCamera->SetActive(true);
     // Nobody asked for this one: the hub's frequency cap decides.
-    if (auto* hub = dynamic_cast<RewardedAdHub*>(reklamcagir6.get()))
-        hub->UnaskedRewardedReklam(app().time().unscaledTime - joinedAt_);
+    if (auto* hub = dynamic_cast<RewardedAdHub*>(adHub.get()))
+        hub->showUnaskedRewarded(app().time().unscaledTime - joinedAt_);
     app().log().info("Reklam gosterildi ");
     StartCoroutine(LoadMap(kLobbyScene));
 }
@@ -486,7 +486,7 @@ void RoomMultiplayerMenu::MainMenu(int /*windowID*/) {
     Gui& g = gui();
     GuiLayout& l = g.layout();
     g.color = Color::white();
-    scroll3 = l.BeginScrollView(scroll3, {Opt::Width(listSize_.x), Opt::Height(listSize_.y)});
+    playerListScroll = l.BeginScrollView(playerListScroll, {Opt::Width(listSize_.x), Opt::Height(listSize_.y)});
     g.color = Color::white();  // full-strength text: a faded row is hard to read
 
     net::RoomClient* c = client();

@@ -49,15 +49,15 @@ public:
     // ---- scene data ----
     std::shared_ptr<GuiSkin> guiSkin;
     std::string playerPrefab;   // template name for team 1 and for deathmatch
-    std::string playerPrefab2;  // template name for team 2
+    std::string team2PlayerPrefab;  // template name for team 2
     TextureRef blackScreen;
     Ref<GameObject> roomCamera;
     Ref<GameObject> TeamRed;
     Ref<GameObject> TeamBlue;
     Ref<GameObject> JoinDeathmatch;
     Ref<GameObject> Canvas;
-    Ref<RectTransform> paneldenemnx;
-    Ref<Component> reklamcagir6;  // a component implementing RewardedAdHub, found at start
+    Ref<RectTransform> roomMenuPanel;
+    Ref<Component> adHub;  // a component implementing RewardedAdHub, found at start
     AllTeams team_1;
     AllTeams team_2;
     Color team_1_Color = Color::cyan();
@@ -70,7 +70,7 @@ public:
     std::vector<Resolution> resolutions;
     std::vector<std::string> QualityNames;
     int resolutionIndex = 3;
-    Vector2 scroll, scroll2, scroll3;
+    Vector2 playerListScroll;
     Ref<GameObject> Player;
     int fadeDir = 0;
     float fadeValue = 0;

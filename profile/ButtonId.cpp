@@ -5,7 +5,7 @@
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/gui/ui/Button.h"
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 
 namespace bm {
 
@@ -25,7 +25,7 @@ void ButtonId::GetId() {
         return;
     }
     idbutton = id;
-    if (CasesSort* sort = cs.get()) sort->caseOpenButton(idbutton);
+    if (CaseScreen* sort = caseScreen.get()) sort->caseOpenButton(idbutton);
 }
 
 }  // namespace bm

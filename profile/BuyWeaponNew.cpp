@@ -5,8 +5,8 @@
 #include "platform/gui/ui/Button.h"
 #include "platform/store/SecureStore.h"
 #include "profile/CanvasScript.h"
-#include "profile/CheckWeaponBuyed.h"
-#include "profile/Manager.h"
+#include "profile/WeaponBoughtFlag.h"
+#include "profile/WeaponToolsCounter.h"
 #include "services/StoreKeys.h"
 #include "profile/ShopWeapons.h"
 
@@ -42,7 +42,7 @@ void BuyWeaponNew::findWeapon(int /*i*/) {
     selectedModel = weaponModels[at];
     selectedText = weaponTexts[at];
     showEntry(at, true);
-    cwb = selectedWeapon ? selectedWeapon->GetComponent<CheckWeaponBuyed>() : nullptr;
+    boughtFlag = selectedWeapon ? selectedWeapon->GetComponent<WeaponBoughtFlag>() : nullptr;
     for (std::size_t j = 0; j < weapons.size(); ++j)
         if (j != at) showEntry(j, false);
 }
@@ -54,7 +54,7 @@ void BuyWeaponNew::checkBuy() {
     buy = s.GetString(keys::weapon(w->name()), buy);
     s.SetInt(keys::weaponPrice(w->name()), weaponPrice);
     if (buy == keys::Bought) {
-        weaponBuyed = true;
+        weaponBought = true;
         if (Button* b = selectedButton.get()) b->interactable = false;
     } else if (Button* b = selectedButton.get()) {
         b->interactable = true;
@@ -67,16 +67,16 @@ void BuyWeaponNew::buyWeapon() {
         return;
     }
     checkBuy();
-    Manager* m = mng.get();
-    if (!m || !m->canBuy(weaponPrice) || weaponBuyed) return;
-    m->changeMoney(-weaponPrice);
+    WeaponToolsCounter* m = toolsCounter.get();
+    if (!m || !m->canBuy(weaponPrice) || weaponBought) return;
+    m->changeTools(-weaponPrice);
     saveBuy(weaponName);
     if (Button* b = selectedButton.get()) b->interactable = false;
-    weaponBuyed = true;
+    weaponBought = true;
     buy = keys::Bought;
-    if (CheckWeaponBuyed* c = cwb.get()) {
-        c->buyed = true;
-        c->buy = keys::Bought;
+    if (WeaponBoughtFlag* c = boughtFlag.get()) {
+        c->bought = true;
+        c->boughtText = keys::Bought;
     }
 }
 
@@ -85,13 +85,13 @@ void BuyWeaponNew::saveBuy(const std::string& /*saveWeapon*/) {
     SecureStore& s = a.secureStore();
     buy = keys::Bought;
     s.SetString(keys::weapon(weaponName), keys::Bought);
-    weaponBuyed = false;
+    weaponBought = false;
     a.log().info("buyed");
     if (int i = ShopWeapons::indexOf(weaponName); i >= 0) s.SetInt(ShopWeapons::all()[static_cast<std::size_t>(i)].unlockKey, 1);
 }
 
 void BuyWeaponNew::back() {
-    weaponBuyed = false;
+    weaponBought = false;
     buy.clear();
 }
 

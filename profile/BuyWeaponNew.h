@@ -1,6 +1,7 @@
 #pragma once
 // The weapon workshop's selection, purchase state and purchase. A purchase takes the price from
-// the weapon tools (Manager), stores "buyed" under "Weapon" + name and the weapon's unlock key.
+// the weapon tools (WeaponToolsCounter), stores "buyed" under "Weapon" + name and the weapon's
+// unlock key.
 // The purchase state text `buy` carries over to the next selection until `back` clears it, so a
 // weapon chosen right after a purchase counts as bought until then.
 #include <array>
@@ -11,9 +12,9 @@
 #include "platform/store/SecureValue.h"
 #include "profile/TamperWatch.h"
 #include "platform/gui/ui/Button.h"
-#include "profile/Manager.h"
+#include "profile/WeaponToolsCounter.h"
 #include "profile/CanvasScript.h"
-#include "profile/CheckWeaponBuyed.h"
+#include "profile/WeaponBoughtFlag.h"
 #include "platform/core/GameObject.h"
 
 namespace bm {
@@ -24,20 +25,20 @@ class BuyWeaponNew : public Component {
 public:
     // Fields, in declaration order.
     SecureBool cheat{false};
-    Ref<Manager> mng;
+    Ref<WeaponToolsCounter> toolsCounter;
     Ref<CanvasScript> cs;
-    Ref<CheckWeaponBuyed> cwb;
+    Ref<WeaponBoughtFlag> boughtFlag;
     int index = 0;
     SecureInt money{0};  // not used
     SecureInt weaponPrice{0};
     std::string weaponName;
     std::string buy;
-    bool weaponBuyed = false;
+    bool weaponBought = false;
     Ref<GameObject> selectedWeapon;
     Ref<Button> selectedButton;
     Ref<GameObject> selectedModel;
     Ref<GameObject> selectedText;
-    // Per shop index: the weapon's object (named as the weapon, with a CheckWeaponBuyed), its buy
+    // Per shop index: the weapon's object (named as the weapon, with a WeaponBoughtFlag), its buy
     // button, its model, its caption.
     std::array<Ref<GameObject>, 3> weapons;
     std::array<Ref<Button>, 3> buyButtons;

@@ -10,7 +10,7 @@
 
 namespace bm {
 
-// An item of a case (CasesSort::Item): a weapon skin with its price in money.
+// An item of a case (CaseScreen::Item): a weapon skin with its price in money.
 struct CaseItem {
     std::string itemName;  // "AK47 | Lion": weapon in capitals, " | ", skin name
     float itemPrice = 0.0f;

@@ -10,7 +10,7 @@
 #include "platform/store/PreferenceDatabase.h"
 #include "platform/store/SecureStore.h"
 #include "profile/RewardPayout.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 
 namespace bm {
 
@@ -21,7 +21,7 @@ std::string EventManager::formatTimeLeft(long long s) {
     return buf;
 }
 
-void EventManager::Awake() { reklamcagir1 = app().FindObjectOfType<ReklamTamEkran>(); }
+void EventManager::Awake() { adHub = app().FindObjectOfType<ServiceHub>(); }
 
 void EventManager::Start() {
     if (Button* b = buttonClaim.get())
@@ -70,11 +70,11 @@ void EventManager::Update() {
 void EventManager::Claim() {
     App& a = app();
     if (!kits(a).rewardTimers().timedCanClaim()) return;
-    ReklamTamEkran* hub = reklamcagir1.get();
+    ServiceHub* hub = adHub.get();
     auto paid = [ref = Ref<EventManager>(this)](App&) {
         if (EventManager* m = ref.get()) m->ClaimReward(kShownReward);
     };
-    if (!hub || !hub->RewardedReklam(std::move(paid))) say(kNoVideoText);
+    if (!hub || !hub->showRewarded(std::move(paid))) say(kNoVideoText);
 }
 
 void EventManager::ClaimReward(int index) {

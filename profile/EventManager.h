@@ -12,7 +12,7 @@
 #include "platform/core/Signal.h"
 #include "platform/gui/ui/Text.h"
 #include "platform/gui/ui/Button.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 #include "platform/core/GameObject.h"
 
 namespace bm {
@@ -25,7 +25,7 @@ public:
     // Fields, in declaration order.
     Ref<Text> textInfo;
     Ref<GameObject> EventTimed;
-    Ref<ReklamTamEkran> reklamcagir1;
+    Ref<ServiceHub> adHub;
     Ref<Button> buttonClaim;
     bool rewardagain = true;
     // The button that opens the panel; shown only while a reward is ready (optional).
@@ -35,7 +35,7 @@ public:
 
     EventManager() = default;
     EventManager(const EventManager& other)
-        : Component(other), textInfo(other.textInfo), EventTimed(other.EventTimed), reklamcagir1(other.reklamcagir1),
+        : Component(other), textInfo(other.textInfo), EventTimed(other.EventTimed), adHub(other.adHub),
           buttonClaim(other.buttonClaim), rewardagain(other.rewardagain), openButton(other.openButton) {}
 
     // "{0:D2}:{1:D2}:{2:D2}" of hours, minutes and seconds.

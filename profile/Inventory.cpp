@@ -10,7 +10,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/BoxCollider2D.h"
 #include "platform/store/SecureStore.h"
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 #include "profile/Item.h"
 #include "profile/ItemCode.h"
 #include "services/StoreKeys.h"
@@ -72,8 +72,8 @@ void Inventory::SetItem(const std::string& id, int nn) {
     std::optional<ItemCode> code = ItemCode::parse(id);
     const Case* c = nullptr;
     const CaseItem* item = nullptr;
-    if (code && casesSort && code->caseIndex >= 0 && static_cast<std::size_t>(code->caseIndex) < casesSort->casesList.size()) {
-        c = &casesSort->casesList[static_cast<std::size_t>(code->caseIndex)];
+    if (code && caseScreen && code->caseIndex >= 0 && static_cast<std::size_t>(code->caseIndex) < caseScreen->casesList.size()) {
+        c = &caseScreen->casesList[static_cast<std::size_t>(code->caseIndex)];
         item = c->item(code->tier, code->item);
     }
     if (!item) {

@@ -19,7 +19,7 @@
 #include "platform/math/Vector2.h"
 #include "platform/store/SecureValue.h"
 #include "profile/TamperWatch.h"
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 #include "platform/core/GameObject.h"
 
 namespace bm {
@@ -43,7 +43,7 @@ public:
     int levelId = 0;
     int weaponId = 0;
     std::vector<Ref<GameObject>> slots;
-    Ref<CasesSort> casesSort;
+    Ref<CaseScreen> caseScreen;
     std::vector<std::string> idInventory;
 
     // The slot count for this many records ever written.

@@ -3,7 +3,7 @@
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/gui/ui/Button.h"
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 #include "services/StoreKeys.h"
 
 namespace bm {
@@ -13,7 +13,7 @@ void Item::Start() {
     watch_.watch(a, [ref = Ref<Item>(this)] {
         if (ref) ref->OnCheatingDetected();
     });
-    if (GameObject* canvas = a.Find(kCanvasName)) caseSort = canvas->GetComponent<CasesSort>();
+    if (GameObject* canvas = a.Find(kCanvasName)) caseScreen = canvas->GetComponent<CaseScreen>();
     if (name() == keys::SoldItem) {
         a.Destroy(gameObject());
         return;
@@ -31,7 +31,7 @@ void Item::Update() {
 }
 
 void Item::SellingItem() {
-    if (CasesSort* sort = caseSort.get()) sort->SellItem(_case, _lvl, _id, _number);
+    if (CaseScreen* sort = caseScreen.get()) sort->SellItem(_case, _lvl, _id, _number);
     else app().log().warning("Item: no case screen on the object named \"Canvas\"; the item cannot be sold here");
 }
 

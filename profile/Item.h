@@ -6,7 +6,7 @@
 #include "platform/core/Ref.h"
 #include "platform/store/SecureValue.h"
 #include "profile/TamperWatch.h"
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 
 namespace bm {
 
@@ -16,7 +16,7 @@ public:
     static constexpr const char* kTag = "Item";
     static constexpr const char* kCanvasName = "Canvas";
 
-    Ref<CasesSort> caseSort;
+    Ref<CaseScreen> caseScreen;
     SecureInt _id{0};      // item index
     SecureInt _lvl{0};     // tier
     SecureInt _case{0};    // case index

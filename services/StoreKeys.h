@@ -3,7 +3,7 @@
 // builders instead of literals, so a key is spelled once. Types and missing-value defaults:
 //
 // Tamper-resistant store
-//   Currentweapontools  int    weapon tools (Manager); missing reads as the counter's value
+//   Currentweapontools  int    weapon tools (WeaponToolsCounter); missing reads as the counter's value
 //   Balance2            float  money; 0 when missing, created as 1 by the menu
 //   key<i>              int    keys of case i; created as 3 by the case screen
 //   inv_count           int    inventory records ever written; never decreases

@@ -19,10 +19,10 @@ void EnableHelper::findReferences() {
     GameObject& root = gameObject().root();
     if (!motor) motor = root.GetComponent<CharacterMotor>();
     if (!weaponManager) weaponManager = root.GetComponentInChildren<WeaponManager>(true);
-    if (!mouseLook1 || !mouseLook2) {
+    if (!bodyLook || !viewLook) {
         auto looks = root.GetComponentsInChildren<FPSMouseLook>(true);
-        if (!mouseLook1 && looks.size() > 0) mouseLook1 = looks[0];
-        if (!mouseLook2 && looks.size() > 1) mouseLook2 = looks[1];
+        if (!bodyLook && looks.size() > 0) bodyLook = looks[0];
+        if (!viewLook && looks.size() > 1) viewLook = looks[1];
     }
 }
 
@@ -50,8 +50,8 @@ bool EnableHelper::isLocalPlayer() const {
 void EnableHelper::FixedUpdate() {
     WeaponManager* manager = weaponManager.get();
     WeaponScript* weapon = manager ? manager->SelectedWeapon.get() : nullptr;
-    FPSMouseLook* look1 = mouseLook1.get();
-    FPSMouseLook* look2 = mouseLook2.get();
+    FPSMouseLook* look1 = bodyLook.get();
+    FPSMouseLook* look2 = viewLook.get();
     if (enablerReferenceObject && enablerReferenceObject->activeInHierarchy()) {
         if (motor) motor->canControl = true;
         if (manager && !manager->enabled() && weapon && !weapon->enabled()) {

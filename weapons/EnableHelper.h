@@ -23,8 +23,8 @@ public:
 
     Ref<CharacterMotor> motor;
     Ref<WeaponManager> weaponManager;
-    Ref<FPSMouseLook> mouseLook1;
-    Ref<FPSMouseLook> mouseLook2;
+    Ref<FPSMouseLook> bodyLook;
+    Ref<FPSMouseLook> viewLook;
     Ref<GameObject> enablerReferenceObject;
 
     bool isLocalPlayer() const;

@@ -21,7 +21,7 @@
 #include "match/MatchProtocol.h"
 #include "match/MatchStats.h"
 #include "match/RoomMultiplayerMenu.h"
-#include "match/WhoKilledWho.h"
+#include "match/KillFeed.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/view/Network.h"
@@ -40,7 +40,7 @@ constexpr double kSettleSeconds = 3.5;
 // The room server's name on a match's own in-memory network.
 constexpr const char* kInMemoryServerName = "brakmoor-match";
 
-std::string feedText(const WhoKillWho& line) {
+std::string feedText(const KillFeedLine& line) {
     std::string text = line.killer + " " + line.middleText;
     if (!line.killed.empty()) text += " " + line.killed;
     return text;
@@ -343,9 +343,9 @@ void BotMatch::tally() {
             roundsPlayed_ = std::max(roundsPlayed_, s.roundEnds);
         }
         // A line shown this frame still has (almost) its whole time left.
-        if (auto* feed = roomObject->GetComponent<WhoKilledWho>())
-            for (const WhoKillWho& line : feed->whoKillWho)
-                if (line.timer > WhoKilledWho::kLineSeconds - 1.5f * dt) s.feed.emplace_back(clock_, feedText(line));
+        if (auto* feed = roomObject->GetComponent<KillFeed>())
+            for (const KillFeedLine& line : feed->lines)
+                if (line.timer > KillFeed::kLineSeconds - 1.5f * dt) s.feed.emplace_back(clock_, feedText(line));
     }
 }
 

@@ -2,14 +2,14 @@
 
 #include "platform/core/App.h"
 #include "platform/store/SecureStore.h"
-#include "profile/IAP_Rewarded.h"
+#include "profile/MoneyAdOffer.h"
 #include "profile/Money.h"
 #include "services/StoreKeys.h"
 
 namespace bm::content {
 
 void BalanceText::Update() {
-    bool& refresh = IAP_Rewarded::checkBalance(app());
+    bool& refresh = MoneyAdOffer::checkBalance(app());
     if (!refresh) return;
     refresh = false;
     show();

@@ -16,8 +16,8 @@
 #include "platform/gui/ui/ScrollRect.h"
 #include "profile/Achievement.h"
 #include "profile/ButtonId.h"
-#include "profile/CasesSort.h"
-#include "profile/IAP_Rewarded.h"
+#include "profile/CaseScreen.h"
+#include "profile/MoneyAdOffer.h"
 #include "profile/RollStripLayout.h"
 
 namespace bm::content {
@@ -55,13 +55,13 @@ TopBar buildTopBar(App& app, GameObject& root) {
 class RollSkip : public Component {
 public:
     Ref<GameObject> strip;
-    Ref<CasesSort> cases;
+    Ref<CaseScreen> cases;
 
     void Skip() {
-        CasesSort* c = cases.get();
+        CaseScreen* c = cases.get();
         GameObject* g = strip.get();
         if (!c || !g || !c->caseOpen) return;
-        float& speed = CasesSort::rollSpeed(app());
+        float& speed = CaseScreen::rollSpeed(app());
         const float power = std::max(c->rollPower, 1.0f);
         // The distance left until MoveTowards has brought the speed to zero at `power` per second.
         const float distance = speed * std::abs(speed) / (2.0f * power);
@@ -186,7 +186,7 @@ void buildCaseScene(App& app) {
     achievementScroll.horizontal = false;
     achievementsLayer.SetActive(false);
 
-    IAP_Rewarded& offer = addMoneyOffer(app, root, root, offerButton, sounds);
+    MoneyAdOffer& offer = addMoneyOffer(app, root, root, offerButton, sounds);
 
     Achievement& achievements = root.AddComponent<Achievement>();
     achievements.achievement = achievementList();
@@ -199,7 +199,7 @@ void buildCaseScene(App& app) {
     achievements.achievementCompleted = achievementCard.completed;
     achievements.progressText = achievementCard.progressText;
 
-    CasesSort& cs = root.AddComponent<CasesSort>();
+    CaseScreen& cs = root.AddComponent<CaseScreen>();
     cs.casesList = catalogue;
     for (int k = 0; k < Case::kTiers; ++k) {
         cs.WeaponLevelPrefabs[static_cast<std::size_t>(k)] = tiles[static_cast<std::size_t>(k)];
@@ -217,11 +217,11 @@ void buildCaseScene(App& app) {
     cs.KeyMessagePanel = &noKey;
     cs.rollPanel = &strip;
     cs.lineChecker = &line;
-    cs.dropedWeaponPanel = &dropLayer;
-    cs.dropedWeaponImage = &dropImage;
+    cs.droppedWeaponPanel = &dropLayer;
+    cs.droppedWeaponImage = &dropImage;
     cs.droppedWeaponPrice = &dropPrice;
     cs.playSound = sounds;
-    card.buttonId->cs = &cs;
+    card.buttonId->caseScreen = &cs;
 
     auto& caption = dropLayer.AddComponent<DropCaption>();
     caption.cases = &cs;
@@ -229,24 +229,24 @@ void buildCaseScene(App& app) {
     caption.rarity = &rarity;
     caption.band = &bandImage;
 
-    ui::bind(*top.back, offer, [](IAP_Rewarded& o) { o.Exitbuttonum(); });
+    ui::bind(*top.back, offer, [](MoneyAdOffer& o) { o.exitButton(); });
     auto& skipper = root.AddComponent<RollSkip>();
     skipper.strip = strip;
     skipper.cases = cs;
     ui::bind(skip, skipper, [](RollSkip& r) { r.Skip(); });
-    ui::bind(keep, cs, [](CasesSort& c) { c.ApplyButton(); });
-    ui::bind(discard, cs, [](CasesSort& c) { c.CanselButton(); });
+    ui::bind(keep, cs, [](CaseScreen& c) { c.ApplyButton(); });
+    ui::bind(discard, cs, [](CaseScreen& c) { c.CancelButton(); });
     // The message hides itself; the case list, which the press hid, comes back with it.
-    ui::bind(noKeyOk, cs, [](CasesSort& c) {
+    ui::bind(noKeyOk, cs, [](CaseScreen& c) {
         c.BuyMoreKeys();
         if (GameObject* v = c.caseViewPanel.get()) v->SetActive(true);
     });
     Ref<GameObject> achievementsRef(achievementsLayer);
-    ui::bind(achievementsButton, cs, [achievementsRef, sounds](CasesSort&) {
+    ui::bind(achievementsButton, cs, [achievementsRef, sounds](CaseScreen&) {
         if (GameObject* p = achievementsRef.get()) p->SetActive(true);
         if (sounds) sounds("Info");
     });
-    ui::bind(closeAchievements, cs, [achievementsRef](CasesSort&) {
+    ui::bind(closeAchievements, cs, [achievementsRef](CaseScreen&) {
         if (GameObject* p = achievementsRef.get()) p->SetActive(false);
     });
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The case-opening scene (build index 28, "CaseOpening"): the case screen (CasesSort) with the
+// The case-opening scene (build index 28, "CaseOpening"): the case screen (CaseScreen) with the
 // shipped catalogue. The case list shows one card per case (picture, name, keys, OPEN); opening
 // covers the screen with the roll view (the strip of 50 tiles that the strip mover scrolls under
 // the fixed line checker, and CANCEL); the drop panel shows the item that stopped under the line

@@ -7,7 +7,7 @@
 namespace bm::content {
 
 void DropCaption::Update() {
-    CasesSort* cs = cases.get();
+    CaseScreen* cs = cases.get();
     GameObject* tile = cs ? cs->checkSprite.get() : nullptr;
     if (!tile || tile->name() == shownFor_) return;
     shownFor_ = tile->name();

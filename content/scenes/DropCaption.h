@@ -9,13 +9,13 @@
 #include "platform/core/Ref.h"
 #include "platform/gui/ui/Image.h"
 #include "platform/gui/ui/Text.h"
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 
 namespace bm::content {
 
 class DropCaption : public Component {
 public:
-    Ref<CasesSort> cases;
+    Ref<CaseScreen> cases;
     Ref<Text> itemName;
     Ref<Text> rarity;  // "PURPLE"
     Ref<Image> band;   // tinted with the tier's colour

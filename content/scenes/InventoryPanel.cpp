@@ -9,8 +9,8 @@
 #include "platform/gui/ui/GridLayoutGroup.h"
 #include "platform/gui/ui/RectTransform.h"
 #include "platform/gui/ui/ScrollRect.h"
-#include "profile/CasesSort.h"
-#include "profile/IAP_Rewarded.h"
+#include "profile/CaseScreen.h"
+#include "profile/MoneyAdOffer.h"
 #include "profile/Inventory.h"
 
 namespace bm::content {
@@ -81,7 +81,7 @@ InventoryPanel buildInventoryPanel(App& app, GameObject& canvasRoot, GameObject&
     addMoneyOffer(app, panel, panel, offerButton, sounds);
 
     // The case screen sits on the canvas named "Canvas", where the items find it.
-    CasesSort& cs = canvasRoot.AddComponent<CasesSort>();
+    CaseScreen& cs = canvasRoot.AddComponent<CaseScreen>();
     cs.casesList = caseCatalogue();
     cs.sellPanel = &sellLayer;
     cs.nameSell = &sellName;
@@ -94,13 +94,13 @@ InventoryPanel buildInventoryPanel(App& app, GameObject& canvasRoot, GameObject&
     inv.inventorySlots = &grid;
     inv.slotPrefab = &slot;
     inv.itemPrefab = &item;
-    inv.casesSort = &cs;
+    inv.caseScreen = &cs;
 
     for (auto [button, level] : filters) ui::bind(*button, inv, [level = level](Inventory& i) { i.SortItems(level); });
-    ui::bind(sell, cs, [](CasesSort& c) { c.SellThisItem(); });
-    ui::bind(use, cs, [](CasesSort& c) { c.UseSkin(); });
+    ui::bind(sell, cs, [](CaseScreen& c) { c.SellThisItem(); });
+    ui::bind(use, cs, [](CaseScreen& c) { c.UseSkin(); });
     Ref<GameObject> sellRef(sellLayer);
-    ui::bind(close, cs, [sellRef](CasesSort&) {
+    ui::bind(close, cs, [sellRef](CaseScreen&) {
         if (GameObject* p = sellRef.get()) p->SetActive(false);
     });
 

@@ -2,13 +2,13 @@
 // The inventory panel of the menu scenes: the grid of kept items (one slot per distinct item, with
 // its count), the rarity filter buttons, the sell panel (name, picture, price, SELL, USE, close)
 // and the offer of money for a rewarded advertisement. It puts the case screen component
-// (CasesSort, with the shipped catalogue) on `canvasRoot`, which must be the canvas object named
+// (CaseScreen, with the shipped catalogue) on `canvasRoot`, which must be the canvas object named
 // "Canvas": the inventory's items and slots look for it there.
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 
 namespace bm {
-class CasesSort;
+class CaseScreen;
 class Inventory;
 }  // namespace bm
 
@@ -17,7 +17,7 @@ namespace bm::content {
 struct InventoryPanel {
     GameObject* panel = nullptr;  // fills `parent`; the menu's panel switcher shows and hides it
     Inventory* inventory = nullptr;
-    CasesSort* cases = nullptr;
+    CaseScreen* cases = nullptr;
 };
 
 InventoryPanel buildInventoryPanel(App& app, GameObject& canvasRoot, GameObject& parent);

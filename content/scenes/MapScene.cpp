@@ -10,15 +10,15 @@
 #include "content/WeaponTuning.h"
 #include "content/scenes/MapDressing.h"
 #include "content/ui/Widgets.h"
-#include "profile/EventDeneme.h"
+#include "profile/TimedClaimLog.h"
 #include "profile/EventManager.h"
 #include "profile/ShopWeapons.h"
-#include "profile/unlockweapon.h"
+#include "profile/WeaponUnlocks.h"
 #include "frontend/MultiplayerChat.h"
 #include "match/MatchProtocol.h"
 #include "match/PeerLimits.h"
 #include "match/RoomMultiplayerMenu.h"
-#include "match/WhoKilledWho.h"
+#include "match/KillFeed.h"
 #include "character/Ladder.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -104,7 +104,7 @@ GameObject& addPickup(App& app, const MapPickup& p) {
 // order).
 void addWeaponUnlocks(App& app, const std::vector<GameObject*>& pickups) {
     GameObject& g = app.createObject("WeaponUnlocks");
-    auto& unlock = g.AddComponent<unlockweapon>();
+    auto& unlock = g.AddComponent<WeaponUnlocks>();
     std::map<std::string, std::size_t> used;
     for (GameObject* p : pickups) {
         if (ShopWeapons::indexOf(p->name()) < 0) continue;
@@ -136,9 +136,9 @@ void addRewardPanel(App& app, GameObject& pauseCanvas) {
     manager.textInfo = status;
     manager.EventTimed = panel;
     manager.buttonClaim = claim;
-    auto& listener = canvasObject.AddComponent<EventDeneme>();
+    auto& listener = canvasObject.AddComponent<TimedClaimLog>();
     listener.EventTimed = panel;
-    bind(close, listener, [](EventDeneme& d) { d.ContinueGame(); });
+    bind(close, listener, [](TimedClaimLog& d) { d.ContinueGame(); });
 
     // The pause canvas is a plain pixel canvas: the button sits at its left edge below the team
     // score bars (which end 75 pixels down), clear of them and of the kill feed at the right in
@@ -250,14 +250,14 @@ void buildMapScene(App& app, const MapDefinition& map) {
 
     auto& rmm = room.AddComponent<RoomMultiplayerMenu>();
     rmm.playerPrefab = kPlayerTeam1;
-    rmm.playerPrefab2 = kPlayerTeam2;
+    rmm.team2PlayerPrefab = kPlayerTeam2;
     rmm.blackScreen = assets.guiTexture("black");
     rmm.roomCamera = overview;
     rmm.TeamBlue = blue;
     rmm.TeamRed = red;
     rmm.JoinDeathmatch = join;
     rmm.Canvas = canvas;
-    rmm.paneldenemnx = panel;
+    rmm.roomMenuPanel = panel;
     for (std::size_t i = 0; i < map.team1Spawns.size(); ++i) {
         GameObject& p = app.createObject("SpawnBlue" + std::to_string(i));
         p.transform().setPosition(map.team1Spawns[i] + kSpawnLift);
@@ -269,7 +269,7 @@ void buildMapScene(App& app, const MapDefinition& map) {
         p.transform().setRotation(Quaternion::Euler(0, 180, 0));
         rmm.team_2.spawnPoints.push_back(p);
     }
-    room.AddComponent<WhoKilledWho>();
+    room.AddComponent<KillFeed>();
     addRewardPanel(app, canvas);
 
     // The chat's typing panel, shown while the player types.

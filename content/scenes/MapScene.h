@@ -5,8 +5,8 @@
 // switched off until the first spawn); the team-choice screen (a canvas with "Team Blue",
 // "Team Red" and "Join Deathmatch" buttons); and the room object tagged "Network" with the room
 // and round controller, the kill feed and the in-room chat. Beside them: the weapon unlocks
-// (unlockweapon on "WeaponUnlocks": the map's AWP and SR25 pickups appear only once bought in the
-// workshop) and the timed-reward panel (EventManager and EventDeneme on "RewardCanvas", opened by
+// (WeaponUnlocks on "WeaponUnlocks": the map's AWP and SR25 pickups appear only once bought in the
+// workshop) and the timed-reward panel (EventManager and TimedClaimLog on "RewardCanvas", opened by
 // the "RewardButton" of the team-choice screen).
 #include "content/MapDefinition.h"
 

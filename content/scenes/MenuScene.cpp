@@ -35,7 +35,7 @@
 #include "platform/render/Camera.h"
 #include "platform/store/SecureStore.h"
 #include "profile/LevelSystem.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 #include "services/StoreKeys.h"
 
 namespace bm::content {
@@ -539,7 +539,7 @@ void buildMenuScene(App& app) {
     cam.AddComponent<AudioListener>();
 
     // The hub survives scene loads; the copy a later load builds removes itself.
-    app.createObject("ReklamTamEkran").AddComponent<ReklamTamEkran>();
+    app.createObject("ReklamTamEkran").AddComponent<ServiceHub>();
 
     GameObject& skinObject = app.createObject("ChangeGUISkin");
     auto& changer = skinObject.AddComponent<ChangeGUISkin>();

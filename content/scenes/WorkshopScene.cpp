@@ -18,11 +18,11 @@
 #include "platform/store/SecureStore.h"
 #include "profile/BuyWeaponNew.h"
 #include "profile/CanvasScript.h"
-#include "profile/CheckWeaponBuyed.h"
-#include "profile/Manager.h"
+#include "profile/WeaponBoughtFlag.h"
+#include "profile/WeaponToolsCounter.h"
 #include "services/StoreKeys.h"
 #include "profile/ShopWeapons.h"
-#include "profile/Watch.h"
+#include "profile/ToolsAdReward.h"
 
 namespace bm::content {
 
@@ -114,7 +114,7 @@ Button& listButton(App& app, GameObject& parent, const ShopWeapon& w, Vector2 at
 class BuyFeedback : public Component {
 public:
     Ref<BuyWeaponNew> shop;
-    Ref<Manager> tools;
+    Ref<WeaponToolsCounter> tools;
     Ref<Text> message;
     std::array<Ref<Text>, 3> labels;
     SoundPlayer sound;
@@ -132,10 +132,10 @@ public:
     // After a BUY: a refusal for want of tools is said, a purchase clears the message.
     void afterBuy() {
         BuyWeaponNew* b = shop.get();
-        Manager* m = tools.get();
+        WeaponToolsCounter* m = tools.get();
         Text* t = message.get();
         if (!b || !m || !t) return;
-        const int have = static_cast<int>(m->weapontools);
+        const int have = static_cast<int>(m->weaponTools);
         const int price = static_cast<int>(b->weaponPrice);
         if (b->buy == keys::Bought) {
             t->text = "";
@@ -203,21 +203,21 @@ void buildWorkshopScene(App& app) {
     Text& messageText = caption(app, "MessageText", &message, "", {32, Theme::good(), TextAnchor::MiddleCenter, FontStyle::Bold});
     message.SetActive(false);
 
-    auto& manager = root.AddComponent<Manager>();
-    manager.weapontoolsText = tools;
-    auto& watch = root.AddComponent<Watch>();
-    watch.mng = manager;
+    auto& manager = root.AddComponent<WeaponToolsCounter>();
+    manager.weaponToolsText = tools;
+    auto& watch = root.AddComponent<ToolsAdReward>();
+    watch.toolsCounter = manager;
     watch.back = message;
     watch.text = messageText;
-    bind(watchButton, watch, [](Watch& w) { w.watchAds(); });
-    bind(backButton, manager, [](Manager& m) { m.changeScene(); });
+    bind(watchButton, watch, [](ToolsAdReward& w) { w.watchAds(); });
+    bind(backButton, manager, [](WeaponToolsCounter& m) { m.changeScene(); });
 
     auto& shop = root.AddComponent<BuyWeaponNew>();
     auto& cs = root.AddComponent<CanvasScript>();
     cs.weaponText = name;
     cs.priceText = price;
     cs.bw = shop;
-    shop.mng = manager;
+    shop.toolsCounter = manager;
     shop.cs = cs;
 
     auto& feedback = root.AddComponent<BuyFeedback>();
@@ -234,7 +234,7 @@ void buildWorkshopScene(App& app) {
         // The purchase check reads the bought key by this object's name.
         GameObject& weapon = app.createObject(w.name, &owned);
         const bool bought = store.GetString(keys::weapon(w.name)) == keys::Bought;
-        weapon.AddComponent<CheckWeaponBuyed>().buyed = bought;
+        weapon.AddComponent<WeaponBoughtFlag>().bought = bought;
 
         Button& pick = listButton(app, list, w, {0, 110 - 150.0f * static_cast<float>(i)}, bought);
         // Choosing a rifle leaves the one shown before: its purchase state is cleared (the weapon

@@ -7,8 +7,8 @@
 //
 //   WorkshopCamera (Camera, tag "MainCamera"), WorkshopLight
 //   Models: "AWP Model", "MK16 Model", "SR25 Model" (Rotator; hidden until chosen)
-//   ShopWeapons: "AWP", "MK16", "SR25" (CheckWeaponBuyed; the bought key is read by these names)
-//   Canvas (Manager, Watch, BuyWeaponNew, CanvasScript)
+//   ShopWeapons: "AWP", "MK16", "SR25" (WeaponBoughtFlag; the bought key is read by these names)
+//   Canvas (WeaponToolsCounter, ToolsAdReward, BuyWeaponNew, CanvasScript)
 //     TopBar: "Back", title, tools box ("ToolsCount"); WeaponList: the pick buttons;
 //     Details: "WeaponName", the captions, "WeaponPrice", the buy buttons; "WatchAds"; "Message"
 #include "content/Content.h"

@@ -13,7 +13,7 @@
 #include "platform/gui/ui/RectTransform.h"
 #include "platform/physics/BoxCollider2D.h"
 #include "profile/ButtonId.h"
-#include "profile/IAP_Rewarded.h"
+#include "profile/MoneyAdOffer.h"
 #include "profile/Item.h"
 #include "profile/Slot.h"
 
@@ -134,7 +134,7 @@ GameObject& modalLayer(App& app, const std::string& name, GameObject& parent) {
     return layer;
 }
 
-IAP_Rewarded& addMoneyOffer(App& app, GameObject& host, GameObject& overlayParent, Button& offerButton,
+MoneyAdOffer& addMoneyOffer(App& app, GameObject& host, GameObject& overlayParent, Button& offerButton,
                             const std::function<void(const std::string&)>& playSound) {
     GameObject& layer = modalLayer(app, "AdOfferLayer", overlayParent);
     GameObject& panel = ui::titledPanel(app, "AdOffer", &layer, {0, 0}, {900, 600}, "FREE MONEY", boxColor());
@@ -147,13 +147,13 @@ IAP_Rewarded& addMoneyOffer(App& app, GameObject& host, GameObject& overlayParen
     // What the offer paid, or why it did not, over the screen it was offered on.
     Text& said = ui::text(app, "AdOfferMessage", &overlayParent, {0, -380}, {1300, 80}, "",
                           {44, Theme::gold(), TextAnchor::MiddleCenter, FontStyle::Bold});
-    IAP_Rewarded& offer = host.AddComponent<IAP_Rewarded>();
+    MoneyAdOffer& offer = host.AddComponent<MoneyAdOffer>();
     offer.AdPanel = &layer;
     offer.message = &said;
     offer.playSound = playSound;
-    ui::bind(offerButton, offer, [](IAP_Rewarded& o) { o.GetMoney(); });
-    ui::bind(watch, offer, [](IAP_Rewarded& o) { o.ShowRewardedAd(); });
-    ui::bind(cancel, offer, [](IAP_Rewarded& o) { o.CancelAd(); });
+    ui::bind(offerButton, offer, [](MoneyAdOffer& o) { o.GetMoney(); });
+    ui::bind(watch, offer, [](MoneyAdOffer& o) { o.ShowRewardedAd(); });
+    ui::bind(cancel, offer, [](MoneyAdOffer& o) { o.CancelAd(); });
     layer.SetActive(false);
     return offer;
 }

@@ -21,7 +21,7 @@
 
 namespace bm {
 class ButtonId;
-class IAP_Rewarded;
+class MoneyAdOffer;
 }  // namespace bm
 
 namespace bm::content {
@@ -72,9 +72,9 @@ Color boxColor();
 // A full-screen dimmed layer under `parent` that holds a modal panel; hidden and shown as one.
 GameObject& modalLayer(App& app, const std::string& name, GameObject& parent);
 
-// The money offer: `IAP_Rewarded` on `host` with its offer panel (a modal under `overlayParent`,
+// The money offer: `MoneyAdOffer` on `host` with its offer panel (a modal under `overlayParent`,
 // "Watch a short video" with WATCH and NO THANKS), and `offerButton` wired to open it.
-IAP_Rewarded& addMoneyOffer(App& app, GameObject& host, GameObject& overlayParent, Button& offerButton,
+MoneyAdOffer& addMoneyOffer(App& app, GameObject& host, GameObject& overlayParent, Button& offerButton,
                             const std::function<void(const std::string&)>& playSound);
 
 // The sound player of the case screens: "Info", "Roll" and "OpenCase" made in code, played on an

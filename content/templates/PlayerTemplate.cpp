@@ -29,7 +29,7 @@
 #include "match/PlayerDamage.h"
 #include "match/PlayerNetworkController.h"
 #include "match/WeaponSync.h"
-#include "match/WeaponSync_Catcher.h"
+#include "match/WeaponShotRelay.h"
 #include "platform/anim/Animation.h"
 #include "platform/anim/AnimationMixer.h"
 #include "platform/anim/ClipCurves.h"
@@ -54,7 +54,7 @@
 #include "weapons/WeaponMotion.h"
 #include "weapons/WeaponPickUp.h"
 #include "weapons/WeaponScript.h"
-#include "profile/skindeneme1.h"
+#include "profile/SkinApplier.h"
 
 namespace bm::content {
 
@@ -129,7 +129,7 @@ WeaponScript& buildWeapon(App& app, GameObject& holder, const WeaponTuning& t, M
     if (t.sniper) w.AddComponent<SniperAnimation>();
     else w.AddComponent<WeaponAnimation>();
     // The relay first, so the weapon finds it when it wakes.
-    w.AddComponent<WeaponSync_Catcher>();
+    w.AddComponent<WeaponShotRelay>();
     auto& ws = w.AddComponent<WeaponScript>();
     ws.weaponName = t.name;
     ws.kind = t.kind;
@@ -372,8 +372,8 @@ GameObject& buildPlayer(App& app, int team) {
     auto& enable = root.AddComponent<EnableHelper>();
     enable.motor = motor;
     enable.weaponManager = manager;
-    enable.mouseLook1 = bodyLook;
-    enable.mouseLook2 = viewLook;
+    enable.bodyLook = bodyLook;
+    enable.viewLook = viewLook;
 
     std::vector<MeshRenderer*> bodyMeshes = rig.parts;
     auto& clips = model.AddComponent<Animation>();

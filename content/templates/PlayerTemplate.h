@@ -10,8 +10,8 @@
 //   ├ CameraHolder (FPSMouseLook MouseY, CameraBob: also lowers the view when crouched or prone)
 //   │  ├ MainCamera (Camera, tag "MainCamera"; Flashlight on G with its light ahead of the eye)
 //   │  └ WeaponHolder (WalkSway, WeaponManager, AmmoDisplay, WeaponCrosshair, AudioSource,
-//   │    SkinGameData and skindeneme1 skinning the body of each skinnable weapon)
-//   │     └ one object per weapon of weapons.json (WeaponSync_Catcher, WeaponScript, AudioSource,
+//   │    SkinGameData and SkinApplier skinning the body of each skinnable weapon)
+//   │     └ one object per weapon of weapons.json (WeaponShotRelay, WeaponScript, AudioSource,
 //   │       a clip player with WeaponAnimation or SniperAnimation, FirePoint, view model)
 //   ├ Model: the third-person soldier of CharacterModel (Animation with a clip for every entry
 //   │  of `animations`, CharacterAnimation, AnimationMixer, HeadLook): 17 bones and the skinned

@@ -10,7 +10,7 @@
 #include "platform/render/Bitmap.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Texture.h"
-#include "profile/skindeneme1.h"
+#include "profile/SkinApplier.h"
 
 namespace bm::content {
 
@@ -196,11 +196,11 @@ void WeaponSkins::fill(SkinGameData& data) {
         if (SkinGameData::Textures* list = data.list(i)) *list = textures(i);
 }
 
-skindeneme1& addSkinApplier(App& app, GameObject& weaponSet, const std::map<std::size_t, MeshRenderer*>& bodies) {
+SkinApplier& addSkinApplier(App& app, GameObject& weaponSet, const std::map<std::size_t, MeshRenderer*>& bodies) {
     auto& data = weaponSet.AddComponent<SkinGameData>();
     WeaponSkins::of(app).fill(data);
-    auto& applier = weaponSet.AddComponent<skindeneme1>();
-    applier.Ss = data;
+    auto& applier = weaponSet.AddComponent<SkinApplier>();
+    applier.skinData = data;
     for (const auto& [index, renderer] : bodies)
         if (index < applier.models.size() && renderer) applier.models[index] = renderer;
     return applier;

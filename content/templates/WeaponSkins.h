@@ -19,7 +19,7 @@ namespace bm {
 class App;
 class GameObject;
 class MeshRenderer;
-class skindeneme1;
+class SkinApplier;
 }  // namespace bm
 
 namespace bm::content {
@@ -48,8 +48,8 @@ private:
     std::vector<SkinGameData::Textures> lists_;  // one per skinnable weapon
 };
 
-// Adds SkinGameData (filled) and skindeneme1 to `weaponSet`; `bodies` maps a skinnable weapon's
+// Adds SkinGameData (filled) and SkinApplier to `weaponSet`; `bodies` maps a skinnable weapon's
 // index to the renderer of its body.
-skindeneme1& addSkinApplier(App& app, GameObject& weaponSet, const std::map<std::size_t, MeshRenderer*>& bodies);
+SkinApplier& addSkinApplier(App& app, GameObject& weaponSet, const std::map<std::size_t, MeshRenderer*>& bodies);
 
 }  // namespace bm::content

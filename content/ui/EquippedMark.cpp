@@ -8,7 +8,7 @@
 #include "platform/gui/ui/Text.h"
 #include "platform/store/SecureStore.h"
 #include "profile/Case.h"
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 #include "profile/Item.h"
 #include "profile/SkinTable.h"
 
@@ -16,7 +16,7 @@ namespace bm::content::ui {
 
 bool EquippedMark::worn() {
     Item* item = GetComponent<Item>();
-    CasesSort* sort = item ? item->caseSort.get() : nullptr;
+    CaseScreen* sort = item ? item->caseScreen.get() : nullptr;
     if (!sort) return false;
     const int c = item->_case.get();
     if (c < 0 || static_cast<std::size_t>(c) >= sort->casesList.size()) return false;

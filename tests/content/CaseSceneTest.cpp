@@ -19,14 +19,14 @@
 #include "platform/input/Input.h"
 #include "platform/kits/AdOverlay.h"
 #include "platform/store/SecureStore.h"
-#include "profile/CasesSort.h"
-#include "profile/IAP_Rewarded.h"
+#include "profile/CaseScreen.h"
+#include "profile/MoneyAdOffer.h"
 #include "profile/Inventory.h"
 #include "profile/ItemCode.h"
 #include "profile/Money.h"
 #include "services/StoreKeys.h"
 #include "profile/SkinTable.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 #include "tests/fixtures/TestApp.h"
 #include "tests/platform/kits/KitsTestSupport.h"
 
@@ -64,7 +64,7 @@ struct CaseScene : ::testing::Test {
             kits = &installKits(*app, k);
         }
         app->scenes().add(0, "Menu", [withHub](App& a) {
-            if (withHub) a.createObject("Hub").AddComponent<ReklamTamEkran>();
+            if (withHub) a.createObject("Hub").AddComponent<ServiceHub>();
         });
         app->scenes().add(kCaseOpeningBuildIndex, kCaseOpeningSceneName, [](App& a) { buildCaseScene(a); });
         app->scenes().add(kInventoryScene, "Inventory", [](App& a) { buildInventoryScene(a); });
@@ -77,7 +77,7 @@ struct CaseScene : ::testing::Test {
         for (float t = 0; t < seconds; t += kDt) app->frame(kDt);
     }
     SecureStore& store() { return app->secureStore(); }
-    CasesSort* sort() { return app->FindObjectOfType<CasesSort>(); }
+    CaseScreen* sort() { return app->FindObjectOfType<CaseScreen>(); }
     const DrawList& drawn() { return app->gui().drawList(); }
     bool drewLabel(const std::string& text) { return drawn().find(DrawKind::Label, text) != nullptr; }
     int labelCount(const std::string& text) { return static_cast<int>(drawn().findAll(DrawKind::Label, text).size()); }
@@ -100,7 +100,7 @@ struct CaseScene : ::testing::Test {
     void fixDraws(int r) { sort()->drawOverride = [r] { return r; }; }
     bool rollToEnd(int limit = 60 * 40) {
         for (int i = 0; i < limit; ++i) {
-            if (sort()->dropedWeaponPanel->activeSelf()) return true;
+            if (sort()->droppedWeaponPanel->activeSelf()) return true;
             app->frame(kDt);
         }
         return false;
@@ -152,7 +152,7 @@ TEST_F(CaseScene, AKeptDropIsListedEquippedAndSoldFromTheInventory) {
 
     ASSERT_TRUE(rollToEnd());
     app->frame(kDt);
-    EXPECT_EQ(CasesSort::rollSpeed(*app), 0.0f);
+    EXPECT_EQ(CaseScreen::rollSpeed(*app), 0.0f);
     GameObject* tile = sort()->checkSprite.get();
     ASSERT_TRUE(tile);
     const std::string code = tile->name();
@@ -167,7 +167,7 @@ TEST_F(CaseScene, AKeptDropIsListedEquippedAndSoldFromTheInventory) {
     EXPECT_GE(lineRect.center().x, tileRect.x);
     EXPECT_LE(lineRect.center().x, tileRect.x + tileRect.width);
     // The drop panel: its picture, name and price.
-    EXPECT_EQ(sort()->dropedWeaponImage->sprite.texture.id, item->itemSprite.texture.id);
+    EXPECT_EQ(sort()->droppedWeaponImage->sprite.texture.id, item->itemSprite.texture.id);
     EXPECT_TRUE(drewLabel(Money::format(item->itemPrice))) << drawn().describe();
     EXPECT_TRUE(drewLabel(item->itemName));
     EXPECT_TRUE(drewLabel("RED"));
@@ -309,14 +309,14 @@ TEST_F(CaseScene, TheMoneyOfferShowsARewardedAdOfTheMenusHubAndPays) {
     open(1280, 720, true);
     store().SetFloat(keys::Balance2, 1.5f);
     load(0);
-    ReklamTamEkran* hub = app->FindObjectOfType<ReklamTamEkran>();
+    ServiceHub* hub = app->FindObjectOfType<ServiceHub>();
     ASSERT_TRUE(hub);
     app->LoadScene(kCaseOpeningBuildIndex);
     app->frame(kDt);
     run(1.0f);
-    auto* offer = app->FindObjectOfType<IAP_Rewarded>();
+    auto* offer = app->FindObjectOfType<MoneyAdOffer>();
     ASSERT_TRUE(offer);
-    EXPECT_EQ(offer->reklamcagir3.get(), hub) << "found by type";
+    EXPECT_EQ(offer->adHub.get(), hub) << "found by type";
     EXPECT_TRUE(drewLabel("1.50 $"));
 
     ASSERT_TRUE(click("FreeMoney"));
@@ -324,7 +324,7 @@ TEST_F(CaseScene, TheMoneyOfferShowsARewardedAdOfTheMenusHubAndPays) {
     ASSERT_TRUE(click("CancelAd"));
     EXPECT_FALSE(drewLabel("+0.20 $"));
     ASSERT_TRUE(click("FreeMoney"));
-    ASSERT_TRUE(ReklamTamEkran::state(*app).timedrewardsreklam) << "a rewarded advertisement is ready";
+    ASSERT_TRUE(ServiceHub::state(*app).rewardedReady) << "a rewarded advertisement is ready";
     ASSERT_TRUE(click("WatchAd"));
     EXPECT_FALSE(drewLabel("+0.20 $"));
     run(1.5f);
@@ -429,11 +429,11 @@ TEST_F(CaseScene, SkipShowsTheDropAtOnceAndKeepsIt) {
     fixDraws(960);
     ASSERT_TRUE(click("0"));
     run(0.5f);
-    ASSERT_FALSE(sort()->dropedWeaponPanel->activeSelf());
+    ASSERT_FALSE(sort()->droppedWeaponPanel->activeSelf());
     ASSERT_TRUE(click("Skip"));
-    for (int i = 0; i < 5 && !sort()->dropedWeaponPanel->activeSelf(); ++i) app->frame(kDt);
-    ASSERT_TRUE(sort()->dropedWeaponPanel->activeSelf()) << "the drop shows within a few frames of SKIP";
-    EXPECT_EQ(CasesSort::rollSpeed(*app), 0.0f);
+    for (int i = 0; i < 5 && !sort()->droppedWeaponPanel->activeSelf(); ++i) app->frame(kDt);
+    ASSERT_TRUE(sort()->droppedWeaponPanel->activeSelf()) << "the drop shows within a few frames of SKIP";
+    EXPECT_EQ(CaseScreen::rollSpeed(*app), 0.0f);
     GameObject* tile = sort()->checkSprite.get();
     ASSERT_TRUE(tile);
     auto* canvas = app->Find("Canvas")->GetComponent<Canvas>();

@@ -20,7 +20,7 @@
 #include "match/RagdollController.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "match/WeaponSync.h"
-#include "match/WhoKilledWho.h"
+#include "match/KillFeed.h"
 #include "platform/anim/Animation.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -92,10 +92,10 @@ TEST_F(ContentScenes, AMapCarriesTheRoomObjectSwitchTeamScreenSpawnsLaddersAndPi
         EXPECT_TRUE(room->GetComponent<NetworkView>());
         auto* rmm = room->GetComponent<RoomMultiplayerMenu>();
         ASSERT_TRUE(rmm);
-        EXPECT_TRUE(room->GetComponent<WhoKilledWho>());
+        EXPECT_TRUE(room->GetComponent<KillFeed>());
         EXPECT_TRUE(room->GetComponent<MultiplayerChat>());
         EXPECT_EQ(rmm->playerPrefab, kPlayerTeam1);
-        EXPECT_EQ(rmm->playerPrefab2, kPlayerTeam2);
+        EXPECT_EQ(rmm->team2PlayerPrefab, kPlayerTeam2);
         EXPECT_EQ(rmm->team_1.spawnPoints.size(), m.team1Spawns.size());
         EXPECT_EQ(rmm->team_2.spawnPoints.size(), m.team2Spawns.size());
         ASSERT_TRUE(rmm->roomCamera);

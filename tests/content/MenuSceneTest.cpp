@@ -29,7 +29,7 @@
 #include "platform/web/ShareSheet.h"
 #include "platform/web/UrlOpener.h"
 #include "profile/PendingBonuses.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 #include "tests/fixtures/TestApp.h"
 
 namespace bm::content {
@@ -270,7 +270,7 @@ TEST_F(MenuSceneTest, TheInventorySceneOpensOnTheInventoryAndTheHubSurvivesLoads
     Launch l(dir.path(), kInventoryBuildIndex, 1280, 720, {}, answered);
     EXPECT_TRUE(l.shown("InventoryViewPanel"));
     EXPECT_FALSE(l.shown("MainPanel"));
-    GameObject* hub = ReklamTamEkran::state(*l.app).instance.get();
+    GameObject* hub = ServiceHub::state(*l.app).instance.get();
     ASSERT_NE(hub, nullptr);
 
     l.click("InventoryViewPanel Back");
@@ -278,8 +278,8 @@ TEST_F(MenuSceneTest, TheInventorySceneOpensOnTheInventoryAndTheHubSurvivesLoads
     l.app->LoadScene(kMenuBuildIndex);
     l.app->frames(3, kDt);
     EXPECT_EQ(l.app->sceneBuildIndex(), kMenuBuildIndex);
-    EXPECT_EQ(l.app->FindObjectsOfType<ReklamTamEkran>().size(), 1u);
-    EXPECT_EQ(ReklamTamEkran::state(*l.app).instance.get(), hub);
+    EXPECT_EQ(l.app->FindObjectsOfType<ServiceHub>().size(), 1u);
+    EXPECT_EQ(ServiceHub::state(*l.app).instance.get(), hub);
     EXPECT_TRUE(l.shown("MainPanel"));
 }
 
@@ -366,8 +366,8 @@ TEST_F(MenuSceneTest, RewardClaimsPayAndTheMoneyDisplayFollows) {
     l.click("CloseDaily");
 
     // Timed: once a rewarded advertisement is loaded, the AK47 button lends its skin.
-    for (int i = 0; i < 120 && !ReklamTamEkran::state(*l.app).timedrewardsreklam; ++i) l.app->frame(kDt);
-    ASSERT_TRUE(ReklamTamEkran::state(*l.app).timedrewardsreklam);
+    for (int i = 0; i < 120 && !ServiceHub::state(*l.app).rewardedReady; ++i) l.app->frame(kDt);
+    ASSERT_TRUE(ServiceHub::state(*l.app).rewardedReady);
     l.click("TimedRewardsButton");
     ASSERT_TRUE(l.shown("TimedRewards"));
     EXPECT_TRUE(l.drewLabel("Reward Ready!"));

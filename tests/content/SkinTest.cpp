@@ -17,7 +17,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/store/SecureStore.h"
 #include "profile/SkinTable.h"
-#include "profile/skindeneme1.h"
+#include "profile/SkinApplier.h"
 #include "tests/content/ContentTestApp.h"
 #include "tests/fixtures/TestApp.h"
 #include "weapons/WeaponManager.h"
@@ -125,10 +125,10 @@ TEST_F(Skins, TheApplierSitsOnTheFirstPersonWeaponSetWithItsTextureLists) {
     ASSERT_TRUE(p);
     Transform* holder = p->transform().Find("CameraHolder/WeaponHolder");
     ASSERT_TRUE(holder);
-    auto* applier = holder->gameObject().GetComponent<skindeneme1>();
+    auto* applier = holder->gameObject().GetComponent<SkinApplier>();
     ASSERT_TRUE(applier);
-    ASSERT_TRUE(applier->Ss);
-    EXPECT_EQ(*applier->Ss->list(8), WeaponSkins::of(app).textures(8));
+    ASSERT_TRUE(applier->skinData);
+    EXPECT_EQ(*applier->skinData->list(8), WeaponSkins::of(app).textures(8));
     EXPECT_EQ(applier->models[8].get(), body(*p, "AK47"));
     EXPECT_EQ(applier->models[5].get(), body(*p, "DEAGLE"));
 }

@@ -26,12 +26,12 @@
 #include "match/RoomMultiplayerMenu.h"
 #include "profile/BuyWeaponNew.h"
 #include "profile/EventManager.h"
-#include "profile/Manager.h"
+#include "profile/WeaponToolsCounter.h"
 #include "profile/PendingBonuses.h"
 #include "services/StoreKeys.h"
-#include "profile/Watch.h"
-#include "profile/unlockweapon.h"
-#include "services/ReklamTamEkran.h"
+#include "profile/ToolsAdReward.h"
+#include "profile/WeaponUnlocks.h"
+#include "services/ServiceHub.h"
 #include "tests/content/ContentTestApp.h"
 #include "tests/fixtures/TestApp.h"
 #include "tests/platform/kits/KitsTestSupport.h"
@@ -224,7 +224,7 @@ TEST_F(Workshop, WatchingAnAdPaysFiftyToNinetyNineToolsOnlyWhenTheAdCompletes) {
     open();  // no advertisement hub at all
     ASSERT_TRUE(click("WatchAds"));
     EXPECT_EQ(store().GetInt(keys::Currentweapontools), 10);
-    EXPECT_TRUE(drewText(Watch::kNoVideoText));
+    EXPECT_TRUE(drewText(ToolsAdReward::kNoVideoText));
 }
 
 struct WorkshopWithAds : ::testing::Test {
@@ -240,7 +240,7 @@ struct WorkshopWithAds : ::testing::Test {
         k.ads.rewardedDuration = 2;
         installKits(app, k);
         registerContent(app);
-        app.createObject("Hub").AddComponent<ReklamTamEkran>();  // survives into the workshop
+        app.createObject("Hub").AddComponent<ServiceHub>();  // survives into the workshop
         app.frames(2, kDt);
         app.secureStore().SetInt(keys::Currentweapontools, 10);
         app.LoadSceneNow(kWorkshopBuildIndex);
@@ -320,7 +320,7 @@ TEST_F(MapUnlocks, TheMapShowsTheWorkshopRiflesPickupsOnlyOnceBought) {
         app.LoadSceneNow(map.name);
         app.frame(kDt);
         ASSERT_TRUE(object("WeaponUnlocks"));
-        EXPECT_TRUE(object("WeaponUnlocks")->GetComponent<unlockweapon>());
+        EXPECT_TRUE(object("WeaponUnlocks")->GetComponent<WeaponUnlocks>());
         int rifles = 0, others = 0;
         app.forEachObject([&](GameObject& g) {
             if (!g.GetComponent<WeaponItem>()) return true;

@@ -18,7 +18,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/gui/ui/Button.h"
 #include "platform/physics/PhysicsSystem.h"
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 #include "tests/fixtures/TestApp.h"
 
 namespace bm::content {
@@ -123,9 +123,9 @@ TEST_F(ScreenSounds, TheMenuPlaysItsClicksOnTheEffectsAndItsMusicOnTheMusicChann
 TEST_F(ScreenSounds, TheCaseOpeningTicksAsItRollsAndSoundsTheDrop) {
     app.LoadSceneNow(kCaseOpeningBuildIndex);
     app.frame(kDt);
-    CasesSort* cases = nullptr;
+    CaseScreen* cases = nullptr;
     app.forEachObject([&](GameObject& g) {
-        if (!cases) cases = g.GetComponent<CasesSort>();
+        if (!cases) cases = g.GetComponent<CaseScreen>();
         return !cases;
     });
     ASSERT_TRUE(cases && cases->playSound);

@@ -7,7 +7,7 @@
 #include "match/RagdollController.h"
 #include "match/RecordingLeaderboard.h"
 #include "match/RoomMultiplayerMenu.h"
-#include "match/WhoKilledWho.h"
+#include "match/KillFeed.h"
 #include "platform/physics/Rigidbody.h"
 #include "profile/PendingBonuses.h"
 #include "platform/gui/Gui.h"
@@ -151,8 +151,8 @@ TEST_F(Duel, AKillIsCreditedOnlyOnTheKillersDeviceAndReportedToTheLeaderboard) {
     EXPECT_GE(ragdolls(a->app).size(), 1u);
     EXPECT_GE(ragdolls(b->app).size(), 1u);
     if (test::sceneViewCallsRefused(*a)) GTEST_SKIP() << test::kSceneViewsRefused;
-    ASSERT_FALSE(b->feed()->whoKillWho.empty());
-    auto& line = b->feed()->whoKillWho.back();
+    ASSERT_FALSE(b->feed()->lines.empty());
+    auto& line = b->feed()->lines.back();
     EXPECT_EQ(line.killer, "Alice");
     EXPECT_EQ(line.killed, "Bob");
     EXPECT_EQ(line.middleText, "killed");

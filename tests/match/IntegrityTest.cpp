@@ -16,7 +16,7 @@
 #include "match/PlayerDamage.h"
 #include "match/PlayerNetworkController.h"
 #include "match/RoomMultiplayerMenu.h"
-#include "match/WhoKilledWho.h"
+#include "match/KillFeed.h"
 #include "platform/gui/Gui.h"
 #include "platform/net/Protocol.h"
 #include "tests/fixtures/match/MatchWorld.h"
@@ -37,7 +37,7 @@ int intOf(MatchClient& c, const char* key) { return intProperty(c.client().local
 
 int feedLines(MatchClient& c, const std::string& middle, const std::string& killer = {}) {
     int n = 0;
-    for (const auto& line : c.feed()->whoKillWho)
+    for (const auto& line : c.feed()->lines)
         if (line.middleText == middle && (killer.empty() || line.killer == killer)) ++n;
     return n;
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "match/RoomMultiplayerMenu.h"
-#include "match/WhoKilledWho.h"
+#include "match/KillFeed.h"
 #include "platform/gui/Gui.h"
 #include "platform/gui/TextContrast.h"
 #include "tests/fixtures/match/MatchWorld.h"
@@ -34,11 +34,11 @@ TEST(KillFeed, ColoursFollowTheModeAndTheKillersTeam) {
         MatchWorld w;
         MatchClient& a = w.add("Alice");
         w.enter(a, c.mode, 600);
-        WhoKilledWho* feed = a.feed();
-        feed->whoKillWho.clear();
+        KillFeed* feed = a.feed();
+        feed->lines.clear();
         feed->networkAddMessage("Alice", "Bob", "killed", c.team);
-        ASSERT_EQ(feed->whoKillWho.size(), 1u);
-        const WhoKillWho& line = feed->whoKillWho.front();
+        ASSERT_EQ(feed->lines.size(), 1u);
+        const KillFeedLine& line = feed->lines.front();
         EXPECT_TRUE(sameColor(line.killerColor, c.killer)) << c.mode << " " << c.team;
         EXPECT_TRUE(sameColor(line.killedColor, c.killed)) << c.mode << " " << c.team;
         EXPECT_EQ(line.timer, 30.0f);
@@ -78,8 +78,8 @@ TEST(KillFeed, LongLinesStayOnOneLineInASmallWindow) {
     w.enter(a, kModeTeamDeathmatch, 600);
     a.app.screen().width = 800;
     a.app.screen().height = 600;
-    WhoKilledWho* feed = a.feed();
-    feed->whoKillWho.clear();
+    KillFeed* feed = a.feed();
+    feed->lines.clear();
     const std::string longName(15, 'm');
     feed->networkAddMessage(longName, "", "joined Team Blue", "");
     feed->networkAddMessage(longName, "Player_12345678", "killed", kTeamBlue);
@@ -105,16 +105,16 @@ TEST(KillFeed, ASixthLinePushesOutTheOldestAndNoLineOutlivesThirtySeconds) {
     MatchWorld w;
     MatchClient& a = w.add("Alice");
     w.enter(a, kModeTeamDeathmatch, 600);
-    WhoKilledWho* feed = a.feed();
-    feed->whoKillWho.clear();
+    KillFeed* feed = a.feed();
+    feed->lines.clear();
     for (int i = 1; i <= 6; ++i) feed->networkAddMessage("P" + std::to_string(i), "", "connected", "");
-    ASSERT_EQ(feed->whoKillWho.size(), 5u);
-    EXPECT_EQ(feed->whoKillWho.front().killer, "P2");
-    EXPECT_EQ(feed->whoKillWho.back().killer, "P6");
+    ASSERT_EQ(feed->lines.size(), 5u);
+    EXPECT_EQ(feed->lines.front().killer, "P2");
+    EXPECT_EQ(feed->lines.back().killer, "P6");
     w.runFor(29.9);
-    EXPECT_EQ(feed->whoKillWho.size(), 5u);
+    EXPECT_EQ(feed->lines.size(), 5u);
     w.runFor(0.2);
-    EXPECT_TRUE(feed->whoKillWho.empty());
+    EXPECT_TRUE(feed->lines.empty());
 }
 
 TEST(KillFeed, JoinsAreAnnouncedOnEveryClient) {
@@ -131,18 +131,18 @@ TEST(KillFeed, JoinsAreAnnouncedOnEveryClient) {
         if (test::sceneViewCallsRefused(b)) GTEST_SKIP() << test::kSceneViewsRefused;
         for (MatchClient* c : {&a, &b}) {
             ASSERT_TRUE(w.runUntil([&] {
-                for (auto& line : c->feed()->whoKillWho)
+                for (auto& line : c->feed()->lines)
                     if (line.killer == "Bob" && line.middleText == expected && line.killed.empty()) return true;
                 return false;
             }, 2)) << mode << " on " << c->name() << [&] {
                 std::string out;
-                for (auto& line : c->feed()->whoKillWho) out += line.killer + "|" + line.middleText + "\n";
+                for (auto& line : c->feed()->lines) out += line.killer + "|" + line.middleText + "\n";
                 for (auto& l : c->app.log().lines()) out += l.text + "\n";
                 return out;
             }();
         }
         bool connected = false;
-        for (auto& line : a.feed()->whoKillWho) connected |= line.killer == "Bob" && line.middleText == "connected";
+        for (auto& line : a.feed()->lines) connected |= line.killer == "Bob" && line.middleText == "connected";
         EXPECT_TRUE(connected) << "the room join is announced";
     }
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "match/RoomMultiplayerMenu.h"
-#include "match/WhoKilledWho.h"
+#include "match/KillFeed.h"
 #include "platform/gui/Gui.h"
 #include "tests/fixtures/match/MatchWorld.h"
 
@@ -43,7 +43,7 @@ TEST(Leaving, LeavingTheRoomShowsTheRewardedAdAndLoadsTheLobby) {
 
     // The master client announces the departure on every client that stays.
     bool announced = w.runUntil([&] {
-        for (auto& line : a.feed()->whoKillWho)
+        for (auto& line : a.feed()->lines)
             if (line.killer == "Bob" && line.middleText == "left") return true;
         return false;
     }, 2);

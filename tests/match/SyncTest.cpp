@@ -9,7 +9,7 @@
 #include "match/PlayerNetworkController.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "match/WeaponSync.h"
-#include "match/WeaponSync_Catcher.h"
+#include "match/WeaponShotRelay.h"
 #include "platform/anim/Animation.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"

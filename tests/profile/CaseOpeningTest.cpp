@@ -4,7 +4,7 @@
 #include "platform/gui/ui/Text.h"
 #include "platform/physics/BoxCollider2D.h"
 #include "profile/CaseCatalogue.h"
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 #include "profile/ItemCode.h"
 #include "profile/Money.h"
 #include "services/StoreKeys.h"
@@ -22,12 +22,12 @@ TEST(RollDraw, TierOfEveryDrawRange) {
     };
     for (Case c : {Case{0, 0}, Case{500, 0}, Case{501, -1}, Case{720, -1}, Case{721, 1}, Case{830, 1}, Case{831, 2},
                    Case{950, 2}, Case{951, 3}, Case{990, 3}, Case{991, 4}, Case{999, 4}})
-        EXPECT_EQ(CasesSort::tierOfDraw(c.r), c.tier) << "r = " << c.r;
-    EXPECT_EQ(CasesSort::achievementOfTier(0), 2);
-    EXPECT_EQ(CasesSort::achievementOfTier(1), -1);
-    EXPECT_EQ(CasesSort::achievementOfTier(2), -1);
-    EXPECT_EQ(CasesSort::achievementOfTier(3), 3);
-    EXPECT_EQ(CasesSort::achievementOfTier(4), 1);
+        EXPECT_EQ(CaseScreen::tierOfDraw(c.r), c.tier) << "r = " << c.r;
+    EXPECT_EQ(CaseScreen::achievementOfTier(0), 2);
+    EXPECT_EQ(CaseScreen::achievementOfTier(1), -1);
+    EXPECT_EQ(CaseScreen::achievementOfTier(2), -1);
+    EXPECT_EQ(CaseScreen::achievementOfTier(3), 3);
+    EXPECT_EQ(CaseScreen::achievementOfTier(4), 1);
 }
 
 TEST(ItemCodes, StrictAndLenientReading) {
@@ -63,7 +63,7 @@ TEST(CaseCatalogueData, MalformedCasesAreLeftOut) {
 }
 
 struct CaseOpeningTest : ProfileTest {
-    CasesSort* sort() { return app->FindObjectOfType<CasesSort>(); }
+    CaseScreen* sort() { return app->FindObjectOfType<CaseScreen>(); }
     GameObject* find(const std::string& name) { return app->Find(name); }
     // Fixed draws for the next opening, then the App's random source.
     void draws(std::vector<int> values) {
@@ -82,7 +82,7 @@ struct CaseOpeningTest : ProfileTest {
     // Frames until the drop panel shows; false after `limit` frames.
     bool rollToEnd(int limit = 3000) {
         for (int i = 0; i < limit; ++i) {
-            if (sort()->dropedWeaponPanel->activeSelf()) return true;
+            if (sort()->droppedWeaponPanel->activeSelf()) return true;
             app->frame(kProfileDt);
         }
         return false;
@@ -99,7 +99,7 @@ TEST_F(CaseOpeningTest, FirstStartCreatesKeysCountersAndCards) {
     EXPECT_TRUE(drewLabel(*app, "TEST CASE"));
     EXPECT_TRUE(drewLabel(*app, "SECOND CASE"));
     EXPECT_EQ(sort()->caseContent->children().size(), 2u);
-    EXPECT_EQ(CasesSort::rollSpeed(*app), -890.0f);
+    EXPECT_EQ(CaseScreen::rollSpeed(*app), -890.0f);
     EXPECT_EQ(sort()->rollPower, 25.0f);
 
     // A case added later gets its keys at the next start; existing counts stay.
@@ -157,7 +157,7 @@ TEST_F(CaseOpeningTest, ARollDrivenToItsEndStopsOnATileShowsItsPriceAndKeepsExac
     load(kCaseScene);
     ASSERT_TRUE(clickNamedButton(*app, "0"));
     ASSERT_TRUE(rollToEnd());
-    EXPECT_EQ(CasesSort::rollSpeed(*app), 0.0f);
+    EXPECT_EQ(CaseScreen::rollSpeed(*app), 0.0f);
     GameObject* tile = sort()->checkSprite.get();
     ASSERT_NE(tile, nullptr);
     // The stopped tile lies under the line checker.

@@ -3,7 +3,7 @@
 #include "platform/gui/ui/Canvas.h"
 #include "platform/gui/ui/Text.h"
 #include "platform/input/Input.h"
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 #include "profile/Inventory.h"
 #include "profile/Item.h"
 #include "profile/ItemCode.h"
@@ -21,7 +21,7 @@ struct InventoryTest : ProfileTest {
         store().SetInt(keys::InvCount, static_cast<int>(codes.size()));
     }
     Inventory* inventory() { return app->FindObjectOfType<Inventory>(); }
-    CasesSort* sort() { return app->FindObjectOfType<CasesSort>(); }
+    CaseScreen* sort() { return app->FindObjectOfType<CaseScreen>(); }
     GameObject* slot(std::size_t i) { return inventory()->slots[i].get(); }
     std::string label(GameObject& item) { return item.children().front()->GetComponent<Text>()->text; }
     // The screen-pixel centre of a slot as the canvas draws it.
@@ -105,7 +105,7 @@ TEST_F(InventoryTest, SellingWritesTheTombstoneAddsThePriceAndKeepsTheCount) {
     EXPECT_TRUE(app->Find("SellPanel"));
     EXPECT_TRUE(drewLabel(*app, "AK47 | Lion"));
     EXPECT_TRUE(drewLabel(*app, "2.50 $"));
-    EXPECT_EQ(CasesSort::iNum(*app), 5);
+    EXPECT_EQ(CaseScreen::iNum(*app), 5);
     ASSERT_TRUE(clickNamedButton(*app, "Sell"));
     EXPECT_EQ(store().GetString(keys::invId(5)), keys::SoldItem);
     EXPECT_FLOAT_EQ(store().GetFloat(keys::Balance2), 3.5f);

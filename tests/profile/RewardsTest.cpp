@@ -2,11 +2,11 @@
 #include "platform/gui/ui/Button.h"
 #include "platform/gui/ui/Text.h"
 #include "platform/kits/Kits.h"
-#include "profile/EventDeneme.h"
+#include "profile/TimedClaimLog.h"
 #include "profile/EventManager.h"
-#include "profile/IAP_Rewarded.h"
+#include "profile/MoneyAdOffer.h"
 #include "services/StoreKeys.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 #include "tests/platform/kits/KitsTestSupport.h"
 #include "tests/profile/ProfileTestSupport.h"
 
@@ -22,50 +22,50 @@ struct RewardsTest : ProfileTest {
     }
 };
 
-TEST_F(RewardsTest, IapRewardedPaysOnlyForACompletedVideoAndSaysWhatWasWon) {
+TEST_F(RewardsTest, MoneyAdOfferPaysOnlyForACompletedVideoAndSaysWhatWasWon) {
     store().SetFloat(keys::Balance2, 1.5f);
-    GameObject& everyplay = app->createObject(IAP_Rewarded::kEveryplayName);
+    GameObject& everyplay = app->createObject(MoneyAdOffer::kEveryplayName);
     GameObject& screen = app->createObject("Offer");
     GameObject& panel = app->createObject("AdPanel", &screen);
     Text& said = app->createObject("Said", &screen).AddComponent<Text>();
-    auto& iap = screen.AddComponent<IAP_Rewarded>();
+    auto& iap = screen.AddComponent<MoneyAdOffer>();
     iap.AdPanel = &panel;
     iap.message = &said;
     std::vector<std::string> sounds;
     iap.playSound = [&](const std::string& s) { sounds.push_back(s); };
-    IAP_Rewarded::checkBalance(*app) = true;
+    MoneyAdOffer::checkBalance(*app) = true;
     app->frame(kProfileDt);
     EXPECT_FALSE(everyplay.activeSelf());
     EXPECT_FALSE(panel.activeSelf());
-    EXPECT_FALSE(IAP_Rewarded::checkBalance(*app)) << "cleared at start";
+    EXPECT_FALSE(MoneyAdOffer::checkBalance(*app)) << "cleared at start";
     iap.GetMoney();
     EXPECT_TRUE(panel.activeSelf());
     EXPECT_EQ(sounds, std::vector<std::string>{"Info"});
     // No advertisement (no hub here): nothing is paid, and the player is told.
     iap.ShowRewardedAd();
     EXPECT_FLOAT_EQ(store().GetFloat(keys::Balance2), 1.5f);
-    EXPECT_EQ(said.text, IAP_Rewarded::kNoVideoText);
+    EXPECT_EQ(said.text, MoneyAdOffer::kNoVideoText);
     EXPECT_TRUE(said.gameObject().activeSelf());
     // The completion of an advertisement: 0.2, the refresh flag and the message naming the prize.
     iap.GetMoney();
-    iap.videofinished();
+    iap.videoFinished();
     EXPECT_FLOAT_EQ(store().GetFloat(keys::Balance2), 1.7f);
-    EXPECT_TRUE(IAP_Rewarded::checkBalance(*app));
+    EXPECT_TRUE(MoneyAdOffer::checkBalance(*app));
     EXPECT_FALSE(panel.activeSelf());
-    EXPECT_EQ(said.text, IAP_Rewarded::kWonText);
-    app->frames(static_cast<int>((IAP_Rewarded::kMessageSeconds + 0.5) / kProfileDt), kProfileDt);
+    EXPECT_EQ(said.text, MoneyAdOffer::kWonText);
+    app->frames(static_cast<int>((MoneyAdOffer::kMessageSeconds + 0.5) / kProfileDt), kProfileDt);
     EXPECT_FALSE(said.gameObject().activeSelf());
     // After the screen is gone a completed advertisement still pays, without a panel.
     app->Destroy(screen);
     app->frame(kProfileDt);
-    IAP_Rewarded::payout(*app);
+    MoneyAdOffer::payout(*app);
     EXPECT_NEAR(store().GetFloat(keys::Balance2), 1.9f, 1e-6);
 }
 
-TEST_F(RewardsTest, EventDenemeLogsTheClaimAndFlushesButPaysNothing) {
+TEST_F(RewardsTest, TimedClaimLogLogsTheClaimAndFlushesButPaysNothing) {
     store().SetFloat(keys::Balance2, 1.0f);
     GameObject& g = app->createObject("Events");
-    g.AddComponent<EventDeneme>();
+    g.AddComponent<TimedClaimLog>();
     app->frame(kProfileDt);
     app->log().clear();
     ASSERT_TRUE(k->rewardTimers().claimTimedPrize(4));  // "Money", 1

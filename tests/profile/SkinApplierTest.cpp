@@ -5,7 +5,7 @@
 #include "services/StoreKeys.h"
 #include "profile/SkinGameData.h"
 #include "profile/SkinTable.h"
-#include "profile/skindeneme1.h"
+#include "profile/SkinApplier.h"
 #include "tests/profile/ProfileTestSupport.h"
 
 namespace bm::test {
@@ -27,7 +27,7 @@ struct SkinApplierTest : ProfileTest {
             renderers[i] = &model.AddComponent<MeshRenderer>(nullptr, shared);
             for (int n = 0; n < 3; ++n) data->list(i)->push_back(Texture::create(2, 2));
         }
-        set.AddComponent<skindeneme1>().Ss = data;
+        set.AddComponent<SkinApplier>().skinData = data;
         app->frame(kProfileDt);
     }
     std::shared_ptr<Texture> skin(std::size_t weapon, int n) { return (*data->list(weapon))[static_cast<std::size_t>(n)]; }
@@ -43,7 +43,7 @@ TEST_F(SkinApplierTest, EveryWornSkinShowsOnItsWeaponInTheNextFrame) {
         EXPECT_EQ(renderers[i]->material->mainTexture, skin(i, static_cast<int>(1 + i % 2))) << table[i].weapon;
     }
     EXPECT_EQ(shared->mainTexture, nullptr) << "each model got its own material";
-    EXPECT_EQ(app->FindObjectOfType<skindeneme1>()->weaponSkinID[8], 1);
+    EXPECT_EQ(app->FindObjectOfType<SkinApplier>()->weaponSkinID[8], 1);
 }
 
 TEST_F(SkinApplierTest, ASkinNumberWithoutATextureShowsTheDefaultAndIsLoggedOnce) {
@@ -51,7 +51,7 @@ TEST_F(SkinApplierTest, ASkinNumberWithoutATextureShowsTheDefaultAndIsLoggedOnce
     store().SetInt(keys::AK47, 7);
     app->frames(3, kProfileDt);
     EXPECT_EQ(renderers[8]->material->mainTexture, skin(8, 0));
-    EXPECT_EQ(app->log().count("skindeneme1: AK47 has no skin 7; default look shown"), 1u);
+    EXPECT_EQ(app->log().count("SkinApplier: AK47 has no skin 7; default look shown"), 1u);
 }
 
 TEST(SkinTableData, RowsNameTheirWeaponsKeysAndTextureListLengths) {

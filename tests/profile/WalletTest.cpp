@@ -4,12 +4,12 @@
 #include "platform/core/GameObject.h"
 #include "platform/gui/ui/Text.h"
 #include "platform/store/PlainStore.h"
-#include "profile/Manager.h"
-#include "profile/Misc.h"
+#include "profile/WeaponToolsCounter.h"
+#include "profile/MenuHelpers.h"
 #include "profile/Money.h"
 #include "profile/PendingBonuses.h"
 #include "services/StoreKeys.h"
-#include "profile/Watch.h"
+#include "profile/ToolsAdReward.h"
 #include "tests/profile/ProfileTestSupport.h"
 
 namespace bm::test {
@@ -96,17 +96,17 @@ TEST_F(WalletTest, ThreeKillsPayFiveToolsOnceAndStoreAtOnce) {
 TEST_F(WalletTest, ChangeMoneyShowsAndStoresAndCanBuyComparesWithThePrice) {
     store().SetInt(keys::Currentweapontools, 100);
     load(kToolsScene);
-    Manager* m = app->FindObjectOfType<Manager>();
+    WeaponToolsCounter* m = app->FindObjectOfType<WeaponToolsCounter>();
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->canBuy(100));
     EXPECT_FALSE(m->canBuy(101));
-    m->changeMoney(-30);
+    m->changeTools(-30);
     app->frame(kProfileDt);
     EXPECT_TRUE(drewLabel(*app, "70"));
     EXPECT_EQ(store().GetInt(keys::Currentweapontools), 70);
     m->Add5WeaponTools();
     EXPECT_EQ(store().GetInt(keys::Currentweapontools), 70) << "in memory only";
-    EXPECT_EQ(m->weapontools, 75);
+    EXPECT_EQ(m->weaponTools, 75);
 }
 
 TEST_F(WalletTest, WatchAdsPaysNothingWithoutAnAdvertisementAndSaysSo) {
@@ -114,11 +114,11 @@ TEST_F(WalletTest, WatchAdsPaysNothingWithoutAnAdvertisementAndSaysSo) {
     load(kToolsScene);
     ASSERT_TRUE(clickNamedButton(*app, "WatchAds"));
     EXPECT_EQ(store().GetInt(keys::Currentweapontools), 10);
-    EXPECT_TRUE(drewLabel(*app, Watch::kNoVideoText));
+    EXPECT_TRUE(drewLabel(*app, ToolsAdReward::kNoVideoText));
     app->frames(10 * 60 + 1, kProfileDt);
-    EXPECT_FALSE(drewLabel(*app, Watch::kNoVideoText)) << "hidden after 10 s";
+    EXPECT_FALSE(drewLabel(*app, ToolsAdReward::kNoVideoText)) << "hidden after 10 s";
     // The payout of a completed advertisement: 50 to 99, shown and stored at once.
-    Watch* w = app->FindObjectOfType<Watch>();
+    ToolsAdReward* w = app->FindObjectOfType<ToolsAdReward>();
     ASSERT_NE(w, nullptr);
     w->videoFinished();
     app->frame(kProfileDt);
@@ -128,30 +128,30 @@ TEST_F(WalletTest, WatchAdsPaysNothingWithoutAnAdvertisementAndSaysSo) {
     EXPECT_TRUE(drewLabel(*app, "You have gained " + std::to_string(paid) + " weapon tools!"));
 }
 
-TEST_F(WalletTest, MiscStageKeysAndChildren) {
-    EXPECT_EQ(Misc::getMaxLevel(*app), 1);
-    EXPECT_FALSE(Misc::setMaxLevel(*app, 1)) << "nothing stored reads 1";
+TEST_F(WalletTest, MenuHelpersStageKeysAndChildren) {
+    EXPECT_EQ(MenuHelpers::getMaxLevel(*app), 1);
+    EXPECT_FALSE(MenuHelpers::setMaxLevel(*app, 1)) << "nothing stored reads 1";
     EXPECT_FALSE(app->plainStore().HasKey(keys::MaxLevel));
     app->plainStore().SetInt(keys::MaxLevel, 5);
-    EXPECT_FALSE(Misc::setMaxLevel(*app, 3));
-    EXPECT_EQ(Misc::getMaxLevel(*app), 5);
+    EXPECT_FALSE(MenuHelpers::setMaxLevel(*app, 3));
+    EXPECT_EQ(MenuHelpers::getMaxLevel(*app), 5);
     app->plainStore().SetInt(keys::MaxLevel, 1);
-    EXPECT_TRUE(Misc::setMaxLevel(*app, 3));
-    EXPECT_EQ(Misc::getMaxLevel(*app), 3);
-    EXPECT_EQ(Misc::getStartRound(*app), 1);
-    EXPECT_EQ(Misc::getStartSpawnerIndex(*app), 0);
-    Misc::setStartRound(*app, 4);
-    Misc::setStartSpawnerIndex(*app, 2);
-    EXPECT_EQ(Misc::getStartRound(*app), 4);
-    EXPECT_EQ(Misc::getStartSpawnerIndex(*app), 2);
-    EXPECT_FALSE(Misc::isMobile());
+    EXPECT_TRUE(MenuHelpers::setMaxLevel(*app, 3));
+    EXPECT_EQ(MenuHelpers::getMaxLevel(*app), 3);
+    EXPECT_EQ(MenuHelpers::getStartRound(*app), 1);
+    EXPECT_EQ(MenuHelpers::getStartSpawnerIndex(*app), 0);
+    MenuHelpers::setStartRound(*app, 4);
+    MenuHelpers::setStartSpawnerIndex(*app, 2);
+    EXPECT_EQ(MenuHelpers::getStartRound(*app), 4);
+    EXPECT_EQ(MenuHelpers::getStartSpawnerIndex(*app), 2);
+    EXPECT_FALSE(MenuHelpers::isMobile());
 
     GameObject& parent = app->createObject("Parent");
-    Misc::setChildrenActive(parent, false);
+    MenuHelpers::setChildrenActive(parent, false);
     EXPECT_TRUE(parent.activeSelf()) << "an object without children is left alone";
     GameObject& a = app->createObject("A", &parent);
     GameObject& b = app->createObject("B", &parent);
-    Misc::setChildrenActive(parent, false);
+    MenuHelpers::setChildrenActive(parent, false);
     EXPECT_FALSE(a.activeSelf());
     EXPECT_FALSE(b.activeSelf());
     EXPECT_TRUE(parent.activeSelf());
@@ -161,7 +161,7 @@ TEST_F(WalletTest, ResetAllErasesBothStores) {
     store().SetFloat(keys::Balance2, 3.0f);
     app->plainStore().SetInt(keys::CONTROLS, 1);
     load(kToolsScene);
-    app->FindObjectOfType<Manager>()->resetAll();
+    app->FindObjectOfType<WeaponToolsCounter>()->resetAll();
     EXPECT_FALSE(store().HasKey(keys::Balance2));
     EXPECT_FALSE(app->plainStore().HasKey(keys::CONTROLS));
 }

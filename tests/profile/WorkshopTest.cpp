@@ -2,9 +2,9 @@
 #include "platform/gui/ui/Button.h"
 #include "profile/BuyWeaponNew.h"
 #include "profile/CanvasScript.h"
-#include "profile/Manager.h"
+#include "profile/WeaponToolsCounter.h"
 #include "services/StoreKeys.h"
-#include "profile/unlockweapon.h"
+#include "profile/WeaponUnlocks.h"
 #include "tests/profile/ProfileTestSupport.h"
 
 namespace bm::test {
@@ -80,10 +80,10 @@ TEST_F(WorkshopTest, AnUnknownNameSelectsNothingAndKeepsThePrice) {
     EXPECT_EQ(shop()->index, 0);
 }
 
-TEST_F(WorkshopTest, UnlockWeaponActivatesTheObjectsOfEveryUnlockKeyPresent) {
+TEST_F(WorkshopTest, WeaponUnlocksActivateTheObjectsOfEveryUnlockKeyPresent) {
     store().SetInt(keys::SR25Unlock, 0);  // presence counts, not the value
     GameObject& holder = app->createObject("Unlocks");
-    auto& u = holder.AddComponent<unlockweapon>();
+    auto& u = holder.AddComponent<WeaponUnlocks>();
     std::vector<GameObject*> objects;
     for (int i = 0; i < 4; ++i) {
         for (auto* arr : {&u.unlocks["MK16"], &u.unlocks["AWP"], &u.unlocks["SR25"]}) {

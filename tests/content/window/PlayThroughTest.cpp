@@ -25,14 +25,14 @@
 #include "profile/BuyWeaponNew.h"
 #include "weapons/WeaponManager.h"
 #include "weapons/WeaponScript.h"
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 #include "profile/ItemCode.h"
-#include "profile/Manager.h"
+#include "profile/WeaponToolsCounter.h"
 #include "profile/PendingBonuses.h"
 #include "services/StoreKeys.h"
 #include "profile/SkinGameData.h"
 #include "profile/SkinTable.h"
-#include "profile/skindeneme1.h"
+#include "profile/SkinApplier.h"
 #include "tests/content/window/PlayThrough.h"
 
 namespace bm::test {
@@ -287,9 +287,9 @@ TEST(PlayThrough, TheWholeGameInTheWindow) {
     ASSERT_TRUE(clickObject(p, "WorkshopButton"));
     ASSERT_TRUE(p.until([&] { return inScene(p, content::kWorkshopBuildIndex); }, 10));
     p.frames(10);
-    Manager* tools = app.FindObjectOfType<Manager>();
+    WeaponToolsCounter* tools = app.FindObjectOfType<WeaponToolsCounter>();
     ASSERT_TRUE(tools);
-    EXPECT_EQ(static_cast<int>(tools->weapontools), 55);
+    EXPECT_EQ(static_cast<int>(tools->weaponTools), 55);
     EXPECT_TRUE(p.drewContaining("55")) << p.drawList().describe();
     p.screenshot("workshop");
     ASSERT_TRUE(p.clickNamed("Back"));
@@ -307,8 +307,8 @@ TEST(PlayThrough, TheWholeGameInTheWindow) {
     for (int attempt = 0; attempt < 9 && !row; ++attempt) {
         const std::string caseButton = std::to_string(attempt / 3);
         ASSERT_TRUE(p.waitAndClickNamed(caseButton)) << "the open button of case " << caseButton;
-        CasesSort* cases = app.FindObjectOfType<CasesSort>();
-        ASSERT_TRUE(p.until([&] { return cases->dropedWeaponPanel && cases->dropedWeaponPanel->activeSelf(); }, 60))
+        CaseScreen* cases = app.FindObjectOfType<CaseScreen>();
+        ASSERT_TRUE(p.until([&] { return cases->droppedWeaponPanel && cases->droppedWeaponPanel->activeSelf(); }, 60))
             << "the roll never stopped";
         p.frames(5);
         code = cases->checkSprite->name();
@@ -358,15 +358,15 @@ TEST(PlayThrough, TheWholeGameInTheWindow) {
     ASSERT_TRUE(p.until([&] { return inScene(p, content::kLobbyBuildIndex); }, 10));
     joinBotsRoom(p, "second-");
     if (HasFatalFailure()) return;
-    skindeneme1* applier = nullptr;
-    if (GameObject* me = room(app)->Player.get()) applier = me->GetComponentInChildren<skindeneme1>();
+    SkinApplier* applier = nullptr;
+    if (GameObject* me = room(app)->Player.get()) applier = me->GetComponentInChildren<SkinApplier>();
     ASSERT_TRUE(applier) << "the skin applier on the player's weapons";
     std::size_t index = 0;
     while (index < SkinTable::weapons().size() && SkinTable::weapons()[index].key != row->key) ++index;
     ASSERT_LT(index, SkinTable::weapons().size());
     MeshRenderer* model = applier->models[index].get();
     ASSERT_TRUE(model) << "the model of " << SkinTable::weapons()[index].weapon;
-    SkinGameData::Textures* list = applier->Ss ? applier->Ss->list(index) : nullptr;
+    SkinGameData::Textures* list = applier->skinData ? applier->skinData->list(index) : nullptr;
     ASSERT_TRUE(list && static_cast<int>(list->size()) > row->skin);
     ASSERT_TRUE(model->material);
     EXPECT_EQ(model->material->mainTexture, (*list)[static_cast<std::size_t>(row->skin)]) << "the worn skin's texture";
@@ -412,7 +412,7 @@ TEST(PlayThrough, TheWholeGameInTheWindow) {
     p.frames(5);
     EXPECT_EQ(app.secureStore().GetString("WeaponAWP"), "buyed");
     EXPECT_TRUE(app.secureStore().HasKey("AWPUnlock"));
-    EXPECT_LT(static_cast<int>(app.FindObjectOfType<Manager>()->weapontools), 5000);
+    EXPECT_LT(static_cast<int>(app.FindObjectOfType<WeaponToolsCounter>()->weaponTools), 5000);
     p.screenshot("workshop-awp");
 }
 

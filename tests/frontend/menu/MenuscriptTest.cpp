@@ -23,7 +23,7 @@
 #include "platform/store/SecureStore.h"
 #include "platform/web/ShareSheet.h"
 #include "platform/web/UrlOpener.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 #include "tests/frontend/menu/MenuTestSupport.h"
 
 namespace bm {

@@ -1,4 +1,4 @@
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +13,17 @@
 
 namespace bm {
 
-ReklamTamEkran::HubState& ReklamTamEkran::state(App& app) { return app.state<HubState>(); }
+ServiceHub::HubState& ServiceHub::state(App& app) { return app.state<HubState>(); }
 
-ReklamTamEkran::ReklamTamEkran() {
-    on("LoadInterstitial", &ReklamTamEkran::LoadInterstitial);
-    on("LoadRewardedAd", &ReklamTamEkran::LoadRewardedAd);
+ServiceHub::ServiceHub() {
+    on("LoadInterstitial", &ServiceHub::LoadInterstitial);
+    on("LoadRewardedAd", &ServiceHub::LoadRewardedAd);
 }
 
-ReklamTamEkran::ReklamTamEkran(const ReklamTamEkran& other)
-    : Component(other), adUnitId(other.adUnitId), RewardAdUnit(other.RewardAdUnit), retryAttempt(other.retryAttempt) {}
+ServiceHub::ServiceHub(const ServiceHub& other)
+    : Component(other), adUnitId(other.adUnitId), rewardedAdUnitId(other.rewardedAdUnitId), retryAttempt(other.retryAttempt) {}
 
-void ReklamTamEkran::Awake() {
+void ServiceHub::Awake() {
     App& a = app();
     a.DontDestroyOnLoad(gameObject());
     HubState& s = state(a);
@@ -35,10 +35,10 @@ void ReklamTamEkran::Awake() {
     s.instance = &gameObject();
     const Settings& settings = kits(a).settings();
     if (adUnitId.empty()) adUnitId = settings.interstitialAdUnitId;
-    if (RewardAdUnit.empty()) RewardAdUnit = settings.rewardedAdUnitId;
+    if (rewardedAdUnitId.empty()) rewardedAdUnitId = settings.rewardedAdUnitId;
 }
 
-void ReklamTamEkran::Start() {
+void ServiceHub::Start() {
     if (duplicate_) return;  // destroyed at the end of its first frame; the first hub serves the run
     Kits& k = kits(app());
 
@@ -87,38 +87,38 @@ void ReklamTamEkran::Start() {
 
 // --- public operations ---
 
-void ReklamTamEkran::Reklam() {
+void ServiceHub::showInterstitial() {
     AdMediation& ads = kits(app()).ads();
     if (ads.isInterstitialReady(adUnitId)) ads.showInterstitial(adUnitId);
     else LoadInterstitial();
 }
 
-void ReklamTamEkran::RewardedReklam() { RewardedReklam(nullptr); }
+void ServiceHub::showRewarded() { showRewarded(nullptr); }
 
-bool ReklamTamEkran::RewardedReklam(std::function<void(App&)> payout) {
+bool ServiceHub::showRewarded(std::function<void(App&)> payout) {
     AdMediation& ads = kits(app()).ads();
-    if (!ads.isRewardedAdReady(RewardAdUnit)) {
+    if (!ads.isRewardedAdReady(rewardedAdUnitId)) {
         LoadRewardedAd();
         return false;
     }
     state(app()).rewardedPayout = std::move(payout);
-    ads.showRewardedAd(RewardAdUnit);
+    ads.showRewardedAd(rewardedAdUnitId);
     return true;
 }
 
-double ReklamTamEkran::adInterval(App& app) {
+double ServiceHub::adInterval(App& app) {
     const float stored = app.plainStore().GetFloat(kAdCapKey, static_cast<float>(kDefaultAdInterval));
     // An edited profile cannot turn the cap off by a number that is not one.
     if (!std::isfinite(stored)) return kDefaultAdInterval;
     return std::clamp(static_cast<double>(stored), 0.0, 86400.0);
 }
 
-void ReklamTamEkran::setAdInterval(App& app, double seconds) {
+void ServiceHub::setAdInterval(App& app, double seconds) {
     if (!std::isfinite(seconds)) return;
     app.plainStore().SetFloat(kAdCapKey, static_cast<float>(std::clamp(seconds, 0.0, 86400.0)));
 }
 
-bool ReklamTamEkran::takeUnaskedSlot(double matchSeconds) {
+bool ServiceHub::takeUnaskedSlot(double matchSeconds) {
     App& a = app();
     HubState& s = state(a);
     if (matchSeconds < kAdMatchMinimum) return false;
@@ -128,68 +128,68 @@ bool ReklamTamEkran::takeUnaskedSlot(double matchSeconds) {
     return true;
 }
 
-void ReklamTamEkran::UnaskedRewardedReklam(double matchSeconds) {
-    if (takeUnaskedSlot(matchSeconds)) RewardedReklam();
+void ServiceHub::showUnaskedRewarded(double matchSeconds) {
+    if (takeUnaskedSlot(matchSeconds)) showRewarded();
 }
 
-void ReklamTamEkran::UnaskedReklam() {
-    if (takeUnaskedSlot()) Reklam();
+void ServiceHub::showUnaskedInterstitial() {
+    if (takeUnaskedSlot()) showInterstitial();
 }
 
-void ReklamTamEkran::LoadInterstitial() { kits(app()).ads().loadInterstitial(adUnitId); }
+void ServiceHub::LoadInterstitial() { kits(app()).ads().loadInterstitial(adUnitId); }
 
-void ReklamTamEkran::LoadRewardedAd() { kits(app()).ads().loadRewardedAd(RewardAdUnit); }
+void ServiceHub::LoadRewardedAd() { kits(app()).ads().loadRewardedAd(rewardedAdUnitId); }
 
 // --- ad-mediation events ---
 
-void ReklamTamEkran::OnSdkInitializedEvent(const AdSdkConfiguration&) {
+void ServiceHub::OnSdkInitializedEvent(const AdSdkConfiguration&) {
     AdMediation& ads = kits(app()).ads();
     ads.setDoNotSell(true);
     ads.setIsAgeRestrictedUser(false);
 }
 
-void ReklamTamEkran::retryLater(const char* method) {
+void ServiceHub::retryLater(const char* method) {
     ++retryAttempt;
     double retryDelay = std::pow(2.0, std::min(6, retryAttempt));
     Invoke(method, static_cast<float>(retryDelay));
 }
 
-void ReklamTamEkran::OnInterstitialLoadedEvent(const std::string&, const AdInfo&) { retryAttempt = 0; }
-void ReklamTamEkran::OnInterstitialLoadFailedEvent(const std::string&, const AdError&) { retryLater("LoadInterstitial"); }
-void ReklamTamEkran::OnInterstitialDisplayedEvent(const std::string&, const AdInfo&) {}
-void ReklamTamEkran::OnInterstitialClickedEvent(const std::string&, const AdInfo&) {}
-void ReklamTamEkran::OnInterstitialHiddenEvent(const std::string&, const AdInfo&) { LoadInterstitial(); }
-void ReklamTamEkran::OnInterstitialAdFailedToDisplayEvent(const std::string&, const AdError&, const AdInfo&) {
+void ServiceHub::OnInterstitialLoadedEvent(const std::string&, const AdInfo&) { retryAttempt = 0; }
+void ServiceHub::OnInterstitialLoadFailedEvent(const std::string&, const AdError&) { retryLater("LoadInterstitial"); }
+void ServiceHub::OnInterstitialDisplayedEvent(const std::string&, const AdInfo&) {}
+void ServiceHub::OnInterstitialClickedEvent(const std::string&, const AdInfo&) {}
+void ServiceHub::OnInterstitialHiddenEvent(const std::string&, const AdInfo&) { LoadInterstitial(); }
+void ServiceHub::OnInterstitialAdFailedToDisplayEvent(const std::string&, const AdError&, const AdInfo&) {
     LoadInterstitial();
 }
-void ReklamTamEkran::OnAdRevenuePaidEvent(const std::string&, const AdInfo& info) { revenueReport(info); }
+void ServiceHub::OnAdRevenuePaidEvent(const std::string&, const AdInfo& info) { revenueReport(info); }
 
-void ReklamTamEkran::OnRewardedAdLoadedEvent(const std::string&, const AdInfo&) {
-    state(app()).timedrewardsreklam = true;
+void ServiceHub::OnRewardedAdLoadedEvent(const std::string&, const AdInfo&) {
+    state(app()).rewardedReady = true;
     retryAttempt = 0;
 }
-void ReklamTamEkran::OnRewardedAdLoadFailedEvent(const std::string&, const AdError&) { retryLater("LoadRewardedAd"); }
-void ReklamTamEkran::OnRewardedAdDisplayedEvent(const std::string&, const AdInfo&) {}
-void ReklamTamEkran::OnRewardedAdClickedEvent(const std::string&, const AdInfo&) {}
-void ReklamTamEkran::OnRewardedAdRevenuePaidEvent(const std::string&, const AdInfo& info) { revenueReport(info); }
-void ReklamTamEkran::OnRewardedAdHiddenEvent(const std::string&, const AdInfo&) {
+void ServiceHub::OnRewardedAdLoadFailedEvent(const std::string&, const AdError&) { retryLater("LoadRewardedAd"); }
+void ServiceHub::OnRewardedAdDisplayedEvent(const std::string&, const AdInfo&) {}
+void ServiceHub::OnRewardedAdClickedEvent(const std::string&, const AdInfo&) {}
+void ServiceHub::OnRewardedAdRevenuePaidEvent(const std::string&, const AdInfo& info) { revenueReport(info); }
+void ServiceHub::OnRewardedAdHiddenEvent(const std::string&, const AdInfo&) {
     state(app()).rewardedPayout = nullptr;  // closed before its reward: nothing is owed
     LoadRewardedAd();
 }
-void ReklamTamEkran::OnRewardedAdFailedToDisplayEvent(const std::string&, const AdError&, const AdInfo&) {
+void ServiceHub::OnRewardedAdFailedToDisplayEvent(const std::string&, const AdError&, const AdInfo&) {
     state(app()).rewardedPayout = nullptr;
     LoadRewardedAd();
 }
 
-void ReklamTamEkran::OnRewardedAdReceivedRewardEvent(const std::string&, const AdReward&, const AdInfo&) {
+void ServiceHub::OnRewardedAdReceivedRewardEvent(const std::string&, const AdReward&, const AdInfo&) {
     App& a = app();
     HubState& s = state(a);
     // Paid once: the payout of the screen that asked for this advertisement, on its own reward.
     if (auto payout = std::exchange(s.rewardedPayout, nullptr)) payout(a);
-    s.timedrewardsreklam = false;
+    s.rewardedReady = false;
 }
 
-void ReklamTamEkran::revenueReport(const AdInfo& info) {
+void ServiceHub::revenueReport(const AdInfo& info) {
     std::vector<AnalyticsParameter> parameters{
         {"ad_platform", "ApplovinMAX"},
         {"ad_source", info.networkName},
@@ -205,36 +205,36 @@ void ReklamTamEkran::revenueReport(const AdInfo& info) {
 
 // --- sign-in ---
 
-void ReklamTamEkran::gameServicesSignIn() {
+void ServiceHub::gameServicesSignIn() {
     GameServices& games = kits(app()).gameServices();
     games.activate();
-    Ref<ReklamTamEkran> self(this);
+    Ref<ServiceHub> self(this);
     games.authenticate([self](SignInStatus status) {
-        if (ReklamTamEkran* hub = self.get()) hub->OnSignInResult(status);
+        if (ServiceHub* hub = self.get()) hub->OnSignInResult(status);
     });
 }
 
-void ReklamTamEkran::OnSignInResult(SignInStatus status) {
+void ServiceHub::OnSignInResult(SignInStatus status) {
     if (status != SignInStatus::Success) {
         app().log().info(std::string("*** Failed to authenticate with ") + signInStatusName(status));
         return;
     }
-    Ref<ReklamTamEkran> self(this);
+    Ref<ServiceHub> self(this);
     kits(app()).gameServices().requestServerSideAccess(false, [self](const std::string& code) {
-        ReklamTamEkran* hub = self.get();
+        ServiceHub* hub = self.get();
         if (!hub) return;
-        hub->mAuthCode = code;
+        hub->authCode_ = code;
         hub->StartCoroutine(hub->AccountSignIn());
     });
 }
 
-Routine ReklamTamEkran::AccountSignIn() {
+Routine ServiceHub::AccountSignIn() {
     co_await seconds(1);
     Kits& k = kits(app());
     if (!k.gameServices().localUser().authenticated) co_return;
     Log& log = app().log();
     // The continuation may run on a worker thread: it captures the log only.
-    k.account().signInWithCredentialAsync(AuthCredential::gameServices(mAuthCode), [&log](const AccountSignInResult& task) {
+    k.account().signInWithCredentialAsync(AuthCredential::gameServices(authCode_), [&log](const AccountSignInResult& task) {
         if (task.cancelled) {
             log.error("SignInWithCredentialAsync was canceled.");
             return;
@@ -249,7 +249,7 @@ Routine ReklamTamEkran::AccountSignIn() {
 
 // --- analytics and push ---
 
-void ReklamTamEkran::analyticsStart() {
+void ServiceHub::analyticsStart() {
     Kits& k = kits(app());
     Log& log = app().log();
     // The continuation may run on a worker thread: it captures the kits and the log only.

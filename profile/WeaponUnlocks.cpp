@@ -1,4 +1,4 @@
-#include "profile/unlockweapon.h"
+#include "profile/WeaponUnlocks.h"
 
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -7,9 +7,9 @@
 
 namespace bm {
 
-void unlockweapon::Start() {
+void WeaponUnlocks::Start() {
     App& a = app();
-    watch_.watch(a, [ref = Ref<unlockweapon>(this)] {
+    watch_.watch(a, [ref = Ref<WeaponUnlocks>(this)] {
         if (ref) ref->OnCheatingDetected();
     });
     SecureStore& s = a.secureStore();

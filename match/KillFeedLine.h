@@ -7,7 +7,7 @@
 
 namespace bm {
 
-struct WhoKillWho {
+struct KillFeedLine {
     std::string killer;
     std::string killed;
     std::string middleText;
@@ -15,8 +15,8 @@ struct WhoKillWho {
     Color killedColor = Color::white();
     float timer = 30;
 
-    WhoKillWho() = default;
-    WhoKillWho(std::string killerName, std::string killedName, std::string middle, Color killerCol, Color killedCol,
+    KillFeedLine() = default;
+    KillFeedLine(std::string killerName, std::string killedName, std::string middle, Color killerCol, Color killedCol,
                float seconds)
         : killer(std::move(killerName)),
           killed(std::move(killedName)),

@@ -32,7 +32,7 @@ namespace bm {
 
 class App;
 
-class CasesSort : public Component {
+class CaseScreen : public Component {
 public:
     using Item = CaseItem;
 
@@ -80,8 +80,8 @@ public:
     Ref<GameObject> checkSprite;  // the tile last hit under the line checker
     int weaponIndex = 0;
     int dropId = 0;
-    Ref<GameObject> dropedWeaponPanel;
-    Ref<Image> dropedWeaponImage;
+    Ref<GameObject> droppedWeaponPanel;
+    Ref<Image> droppedWeaponImage;
     Ref<Text> droppedWeaponPrice;
     Ref<GameObject> sellPanel;
     Ref<Text> nameSell;
@@ -102,7 +102,7 @@ public:
     // Buttons.
     void caseOpenButton(int currentCase);
     void ApplyButton();
-    void CanselButton();
+    void CancelButton();
     void BuyMoreKeys();
     void SellThisItem();
     void UseSkin();

@@ -1,4 +1,4 @@
-#include "profile/EventDeneme.h"
+#include "profile/TimedClaimLog.h"
 
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -7,25 +7,25 @@
 
 namespace bm {
 
-void EventDeneme::Start() {
-    watch_.watch(app(), [ref = Ref<EventDeneme>(this)] {
+void TimedClaimLog::Start() {
+    watch_.watch(app(), [ref = Ref<TimedClaimLog>(this)] {
         if (ref) ref->OnCheatingDetected();
     });
 }
 
-void EventDeneme::OnEnable() {
-    claimed_ = kits(app()).rewardTimers().onTimedClaimPrize.subscribe([ref = Ref<EventDeneme>(this)](int index) {
+void TimedClaimLog::OnEnable() {
+    claimed_ = kits(app()).rewardTimers().onTimedClaimPrize.subscribe([ref = Ref<TimedClaimLog>(this)](int index) {
         if (ref) ref->OnClaimPrizeTimedRewards(index);
     });
 }
 
-void EventDeneme::OnDisable() { claimed_.reset(); }
+void TimedClaimLog::OnDisable() { claimed_.reset(); }
 
-void EventDeneme::OnClaimPrizeTimedRewards(int index) {
+void TimedClaimLog::OnClaimPrizeTimedRewards(int index) {
     App& a = app();
     const auto& list = kits(a).rewardTimers().timedRewards();
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
-        a.log().warning("EventDeneme: the kit has no timed reward " + std::to_string(index));
+        a.log().warning("TimedClaimLog: the kit has no timed reward " + std::to_string(index));
         return;
     }
     const RewardRecord& r = list[static_cast<std::size_t>(index)];
@@ -34,7 +34,7 @@ void EventDeneme::OnClaimPrizeTimedRewards(int index) {
     a.secureStore().Save();
 }
 
-void EventDeneme::ContinueGame() {
+void TimedClaimLog::ContinueGame() {
     if (GameObject* g = EventTimed.get()) g->SetActive(false);
 }
 

@@ -13,14 +13,14 @@
 #include "platform/gui/ui/Text.h"
 #include "platform/store/SecureValue.h"
 #include "profile/TamperWatch.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 #include "platform/core/GameObject.h"
 
 namespace bm {
 
 class App;
 
-class IAP_Rewarded : public Component {
+class MoneyAdOffer : public Component {
 public:
     static constexpr float kPayout = 0.2f;
     static constexpr int kMenuScene = build::kMenu;
@@ -35,9 +35,9 @@ public:
 
     // Fields, in declaration order.
     Ref<GameObject> AdPanel;
-    Ref<GameObject> everyplayobje;
+    Ref<GameObject> everyplayObject;
     SecureBool cheat{false};
-    Ref<ReklamTamEkran> reklamcagir3;
+    Ref<ServiceHub> adHub;
     // The game's sound player ("Info").
     std::function<void(const std::string&)> playSound;
     // Where the outcome is told ("You won 0.20 $"), shown for kMessageSeconds; optional.
@@ -52,8 +52,8 @@ public:
     void GetMoney();
     void CancelAd();
     void ShowRewardedAd();
-    void videofinished();
-    void Exitbuttonum();
+    void videoFinished();
+    void exitButton();
     void OnSceneLoaded();
     void OnCheatingDetected() { cheat = true; }
 

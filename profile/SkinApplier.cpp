@@ -1,4 +1,4 @@
-#include "profile/skindeneme1.h"
+#include "profile/SkinApplier.h"
 
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -8,15 +8,15 @@
 
 namespace bm {
 
-skindeneme1::skindeneme1()
+SkinApplier::SkinApplier()
     : weaponSkinID(SkinTable::weapons().size()),
       models(SkinTable::weapons().size()),
       ownMaterial_(SkinTable::weapons().size()),
       reportedBad_(SkinTable::weapons().size()) {}
 
-void skindeneme1::Start() {
+void SkinApplier::Start() {
     App& a = app();
-    watch_.watch(a, [ref = Ref<skindeneme1>(this)] {
+    watch_.watch(a, [ref = Ref<SkinApplier>(this)] {
         if (ref) ref->OnCheatingDetected();
     });
     weaponType = name();
@@ -33,12 +33,12 @@ void skindeneme1::Start() {
     }
 }
 
-void skindeneme1::Update() {
+void SkinApplier::Update() {
     App& a = app();
     SecureStore& s = a.secureStore();
     const auto& table = SkinTable::weapons();
     for (std::size_t i = 0; i < table.size(); ++i) weaponSkinID[i] = s.GetInt(table[i].key);
-    SkinGameData* data = Ss.get();
+    SkinGameData* data = skinData.get();
     if (!data) return;
     for (std::size_t i = 0; i < table.size(); ++i) {
         MeshRenderer* r = models[i].get();
@@ -48,7 +48,7 @@ void skindeneme1::Update() {
         if (n < 0 || static_cast<std::size_t>(n) >= list->size()) {
             if (reportedBad_[i] != n) {
                 reportedBad_[i] = n;
-                a.log().warning("skindeneme1: " + table[i].weapon + " has no skin " + std::to_string(n) + "; default look shown");
+                a.log().warning("SkinApplier: " + table[i].weapon + " has no skin " + std::to_string(n) + "; default look shown");
             }
             n = 0;
         }

@@ -23,15 +23,15 @@
 namespace bm {
 
 
-class skindeneme1 : public Component {
+class SkinApplier : public Component {
 public:
     SecureBool cheat{false};
-    skindeneme1();
+    SkinApplier();
     // The skin numbers read this frame, in skin table order (SkinTable::weapons()).
     std::vector<SecureInt> weaponSkinID;
     // The skinnable weapons' model renderers, in skin table order.
     std::vector<Ref<MeshRenderer>> models;
-    Ref<SkinGameData> Ss;
+    Ref<SkinGameData> skinData;
     std::string weaponType;
 
     void Start() override;

@@ -8,7 +8,7 @@
 #include "platform/kits/LocalPushMessaging.h"
 #include "platform/store/PlainStore.h"
 #include "platform/store/SecureStore.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 #include "tests/fixtures/TestApp.h"
 #include "tests/platform/kits/KitsTestSupport.h"
 
@@ -24,19 +24,19 @@ struct HubFixture : ::testing::Test {
     KitsOptions options = test::quietKits(clock);
     std::unique_ptr<App> app;
     Kits* k = nullptr;
-    ReklamTamEkran* hub = nullptr;
+    ServiceHub* hub = nullptr;
     static constexpr float kDt = 0.25f;
 
     void start() {
         app = std::make_unique<App>(test::testOptions(dir->path()));
         k = &installKits(*app, options);
-        auto addHub = [](App& a, const char* name) { a.createObject(name).AddComponent<ReklamTamEkran>(); };
+        auto addHub = [](App& a, const char* name) { a.createObject(name).AddComponent<ServiceHub>(); };
         app->scenes().add(0, "Menu", [addHub](App& a) { addHub(a, "Hub"); });
         app->scenes().add(1, "Lobby", [addHub](App& a) { addHub(a, "Hub Copy"); });
         app->scenes().add(28, "CaseOpening", [](App&) {});
         app->scenes().add(29, "Inventory", [](App&) {});
         app->LoadSceneNow(0);
-        hub = app->FindObjectOfType<ReklamTamEkran>();
+        hub = app->FindObjectOfType<ServiceHub>();
         app->frame(kDt);
     }
     void run(double s) {
@@ -103,17 +103,17 @@ TEST_F(HubFixture, AnySuccessfulLoadResetsTheSharedRetryCounter) {
     ASSERT_GE(failures.size(), 4u);
     ASSERT_GE(requests.size(), 5u);
     EXPECT_NEAR(requests[3] - failures[2], 8, 1e-6);
-    EXPECT_TRUE(ReklamTamEkran::state(*app).timedrewardsreklam);
+    EXPECT_TRUE(ServiceHub::state(*app).rewardedReady);
     EXPECT_NEAR(requests[4] - failures[3], 2, 1e-6) << "the rewarded success set the counter back to 0";
 }
 
-TEST_F(HubFixture, ReklamShowsOnlyAReadyInterstitialAndOtherwiseRequestsALoad) {
+TEST_F(HubFixture, TheInterstitialShowsOnlyWhenReadyAndOtherwiseRequestsALoad) {
     options.ads.interstitial = {0.5, 0, 0};
     options.ads.rewarded = {1e9, 1, 0};
     start();
     run(1);  // the first load has failed; its retry is 2 s away
     auto before = requestTimes(Format::Interstitial).size();
-    hub->Reklam();
+    hub->showInterstitial();
     run(0.5);
     EXPECT_EQ(requestTimes(Format::Interstitial).size(), before + 1);
     EXPECT_FALSE(k->localAds()->isShowing());
@@ -122,7 +122,7 @@ TEST_F(HubFixture, ReklamShowsOnlyAReadyInterstitialAndOtherwiseRequestsALoad) {
     k->localAds()->options().interstitial.fillRate = 1;
     run(3);
     ASSERT_TRUE(k->ads().isInterstitialReady(hub->adUnitId));
-    hub->Reklam();
+    hub->showInterstitial();
     run(0.5);
     EXPECT_NE(app->gui().drawList().find(DrawKind::Window, AdOverlay::kTitle), nullptr);
     std::optional<double> hiddenAt;
@@ -153,19 +153,19 @@ TEST_F(HubFixture, ARewardPaysThePayoutItWasAskedWithOnceInEveryScene) {
             app->frame(kDt);
         }
         ASSERT_EQ(app->sceneBuildIndex(), c.scene);
-        ASSERT_EQ(app->FindObjectOfType<ReklamTamEkran>(), hub) << "the hub survives the load";
+        ASSERT_EQ(app->FindObjectOfType<ServiceHub>(), hub) << "the hub survives the load";
         run(1);
-        ASSERT_TRUE(ReklamTamEkran::state(*app).timedrewardsreklam) << c.scene;
+        ASSERT_TRUE(ServiceHub::state(*app).rewardedReady) << c.scene;
         int payouts = 0;
-        if (c.withPayout) ASSERT_TRUE(hub->RewardedReklam([&](App&) { ++payouts; }));
-        else hub->RewardedReklam();
+        if (c.withPayout) ASSERT_TRUE(hub->showRewarded([&](App&) { ++payouts; }));
+        else hub->showRewarded();
         run(3.25);
         ASSERT_TRUE(test::clickButton(*app, AdOverlay::kCloseButton, kDt)) << c.scene;
         run(1);
         EXPECT_EQ(payouts, c.withPayout ? 1 : 0) << "scene " << c.scene;
         EXPECT_FLOAT_EQ(app->secureStore().GetFloat("Balance2"), 0.0f) << "the hub pays nothing of its own";
         // The next rewarded advertisement has loaded again by now, which sets the flag anew.
-        EXPECT_TRUE(k->ads().isRewardedAdReady(hub->RewardAdUnit));
+        EXPECT_TRUE(k->ads().isRewardedAdReady(hub->rewardedAdUnitId));
     }
 }
 
@@ -176,10 +176,10 @@ TEST_F(HubFixture, RewardClearsTheFlagAndAnEarlyCloseKeepsIt) {
     options.ads.initDelay = 0;
     start();
     run(1);
-    auto& flag = ReklamTamEkran::state(*app).timedrewardsreklam;
+    auto& flag = ServiceHub::state(*app).rewardedReady;
     ASSERT_TRUE(flag);
     k->localAds()->options().rewarded.delay = 1e9;  // no reload, so the flag shows the reward step alone
-    hub->RewardedReklam();
+    hub->showRewarded();
     run(1);
     ASSERT_TRUE(test::clickButton(*app, AdOverlay::kCloseButton, kDt));
     run(0.5);
@@ -187,7 +187,7 @@ TEST_F(HubFixture, RewardClearsTheFlagAndAnEarlyCloseKeepsIt) {
 
     k->localAds()->options().rewarded.delay = 0.5;
     run(1);
-    hub->RewardedReklam();
+    hub->showRewarded();
     k->localAds()->options().rewarded.delay = 1e9;
     run(3.25);
     EXPECT_FALSE(flag);
@@ -200,14 +200,14 @@ TEST_F(HubFixture, AnAdvertisementClosedEarlyOrNotReadyPaysNothing) {
     options.ads.rewardedDuration = 3;
     start();
     int payouts = 0;
-    EXPECT_FALSE(hub->RewardedReklam([&](App&) { ++payouts; })) << "none loaded yet";
+    EXPECT_FALSE(hub->showRewarded([&](App&) { ++payouts; })) << "none loaded yet";
     run(1);
-    ASSERT_TRUE(hub->RewardedReklam([&](App&) { ++payouts; }));
+    ASSERT_TRUE(hub->showRewarded([&](App&) { ++payouts; }));
     run(1);
     ASSERT_TRUE(test::clickButton(*app, AdOverlay::kCloseButton, kDt));
     run(4);
     EXPECT_EQ(payouts, 0);
-    EXPECT_FALSE(ReklamTamEkran::state(*app).rewardedPayout) << "the closed advertisement's payout is dropped";
+    EXPECT_FALSE(ServiceHub::state(*app).rewardedPayout) << "the closed advertisement's payout is dropped";
 }
 
 TEST_F(HubFixture, ASecondHubInALaterSceneRemovesItselfBeforeItsStart) {
@@ -217,11 +217,11 @@ TEST_F(HubFixture, ASecondHubInALaterSceneRemovesItselfBeforeItsStart) {
     app->LoadScene(1);
     app->frame(kDt);
     run(1);
-    auto hubs = app->FindObjectsOfType<ReklamTamEkran>();
+    auto hubs = app->FindObjectsOfType<ServiceHub>();
     ASSERT_EQ(hubs.size(), 1u);
     EXPECT_EQ(hubs[0], hub);
     EXPECT_EQ(app->Find("Hub Copy"), nullptr);
-    EXPECT_EQ(ReklamTamEkran::state(*app).instance.get(), &hub->gameObject());
+    EXPECT_EQ(ServiceHub::state(*app).instance.get(), &hub->gameObject());
     EXPECT_EQ(k->localAds()->loadHistory().size(), loadsBefore) << "the copy's start never asked for loads";
     EXPECT_EQ(k->ads().onSdkInitialized.subscriberCount(), 1u);
     EXPECT_EQ(k->ads().rewarded.receivedReward.subscriberCount(), 1u);
@@ -237,11 +237,11 @@ TEST_F(HubFixture, EachRevenueReportWritesTwoAnalyticsLinesWithTheSameParameters
     std::vector<AdInfo> paid;
     auto s1 = k->ads().interstitial.revenuePaid.subscribe([&](const std::string&, const AdInfo& i) { paid.push_back(i); });
     auto s2 = k->ads().rewarded.revenuePaid.subscribe([&](const std::string&, const AdInfo& i) { paid.push_back(i); });
-    hub->Reklam();
+    hub->showInterstitial();
     run(0.5);
     ASSERT_TRUE(test::clickButton(*app, AdOverlay::kCloseButton, kDt));
     run(0.5);
-    hub->RewardedReklam();
+    hub->showRewarded();
     run(1.5);
     ASSERT_TRUE(test::clickButton(*app, AdOverlay::kCloseButton, kDt));
     run(0.5);
@@ -346,13 +346,13 @@ TEST_F(HubFixture, StartWritesNoKeyTokenOrCodeToTheLog) {
     k = &installKits(*app, options);
     std::string code;
     k->setAccount(std::make_unique<RecordingAccount>(std::make_unique<LocalAccountAuth>(k->background(), k->authBackend(), LocalAccountAuth::Options{}), &code));
-    app->scenes().add(0, "Menu", [](App& a) { a.createObject("Hub").AddComponent<ReklamTamEkran>(); });
+    app->scenes().add(0, "Menu", [](App& a) { a.createObject("Hub").AddComponent<ServiceHub>(); });
     app->LoadSceneNow(0);
     run(2);
     k->waitForBackgroundTasks();
     run(1);
-    hub = app->FindObjectOfType<ReklamTamEkran>();
-    hub->Reklam();
+    hub = app->FindObjectOfType<ServiceHub>();
+    hub->showInterstitial();
     run(1);
     ASSERT_FALSE(code.empty()) << "the sign-in reached the account service";
     std::string token = k->localPush()->token();
@@ -378,36 +378,36 @@ TEST_F(HubFixture, UnaskedAdvertisementsObeyTheFrequencyCap) {
         run(1);
         return open;
     };
-    hub->UnaskedRewardedReklam(600);
+    hub->showUnaskedRewarded(600);
     run(0.5);
     EXPECT_FALSE(shown()) << "not in the game's first three minutes";
     run(180);
-    hub->UnaskedRewardedReklam(30);
+    hub->showUnaskedRewarded(30);
     run(0.5);
     EXPECT_FALSE(shown()) << "not on leaving a match in its first minute";
-    hub->UnaskedRewardedReklam(61);
+    hub->showUnaskedRewarded(61);
     run(0.5);
     EXPECT_TRUE(shown());
-    hub->UnaskedReklam();
+    hub->showUnaskedInterstitial();
     run(0.5);
     EXPECT_FALSE(shown()) << "one per three minutes, whatever the kind";
     run(180);
-    hub->UnaskedReklam();
+    hub->showUnaskedInterstitial();
     run(0.5);
     EXPECT_TRUE(shown());
-    hub->RewardedReklam();
+    hub->showRewarded();
     run(0.5);
     EXPECT_TRUE(shown()) << "an advertisement the player asks for is never capped";
 
-    ReklamTamEkran::setAdInterval(*app, 10);
+    ServiceHub::setAdInterval(*app, 10);
     run(11);
-    hub->UnaskedReklam();
+    hub->showUnaskedInterstitial();
     run(0.5);
     EXPECT_TRUE(shown()) << "the interval is a setting";
-    app->plainStore().SetFloat(ReklamTamEkran::kAdCapKey, std::nanf(""));
-    EXPECT_EQ(ReklamTamEkran::adInterval(*app), ReklamTamEkran::kDefaultAdInterval) << "an edited profile falls back";
-    app->plainStore().SetFloat(ReklamTamEkran::kAdCapKey, -5);
-    EXPECT_EQ(ReklamTamEkran::adInterval(*app), 0.0);
+    app->plainStore().SetFloat(ServiceHub::kAdCapKey, std::nanf(""));
+    EXPECT_EQ(ServiceHub::adInterval(*app), ServiceHub::kDefaultAdInterval) << "an edited profile falls back";
+    app->plainStore().SetFloat(ServiceHub::kAdCapKey, -5);
+    EXPECT_EQ(ServiceHub::adInterval(*app), 0.0);
 }
 
 }  // namespace

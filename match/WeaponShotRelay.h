@@ -13,11 +13,11 @@ namespace bm {
 class PlayerNetworkController;
 class WeaponScript;
 
-class WeaponSync_Catcher : public WeaponFireRelay {
+class WeaponShotRelay : public WeaponFireRelay {
 public:
-    WeaponSync_Catcher() = default;
+    WeaponShotRelay() = default;
     // Out of line: the references' types are complete only in the source file.
-    WeaponSync_Catcher(const WeaponSync_Catcher& other);
+    WeaponShotRelay(const WeaponShotRelay& other);
 
     Ref<GameObject> playerRoot;
     Ref<WeaponScript> weapScript;

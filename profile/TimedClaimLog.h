@@ -2,8 +2,8 @@
 // A second listener to timed reward claims: while enabled it hears the reward-timer kit's timed
 // prize-claimed event, logs the claimed reward's unit and amount and flushes the tamper-resistant
 // store. It pays nothing; the main menu pays timed prizes. A "WeaponTools" unit is paid by no
-// listener: the weapon tools live in the Manager of the screen showing them, and a second payer
-// here would pay a prize twice once the menu learns the unit.
+// listener: the weapon tools live in the WeaponToolsCounter of the screen showing them, and a
+// second payer here would pay a prize twice once the menu learns the unit.
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Signal.h"
@@ -13,13 +13,13 @@
 
 namespace bm {
 
-class EventDeneme : public Component {
+class TimedClaimLog : public Component {
 public:
     SecureBool cheat{false};
     Ref<GameObject> EventTimed;
 
-    EventDeneme() = default;
-    EventDeneme(const EventDeneme& other) : Component(other), cheat(other.cheat), EventTimed(other.EventTimed) {}
+    TimedClaimLog() = default;
+    TimedClaimLog(const TimedClaimLog& other) : Component(other), cheat(other.cheat), EventTimed(other.EventTimed) {}
 
     void Start() override;
     void OnEnable() override;

@@ -10,28 +10,28 @@
 #include "platform/store/SecureValue.h"
 #include "profile/TamperWatch.h"
 #include "platform/gui/ui/Text.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 
 namespace bm {
 
 
-class Manager : public Component {
+class WeaponToolsCounter : public Component {
 public:
     static constexpr int kFreshTools = 50;
     static constexpr int kMenuScene = build::kMenu;
 
-    SecureInt weapontools{0};
-    Ref<Text> weapontoolsText;
+    SecureInt weaponTools{0};
+    Ref<Text> weaponToolsText;
     SecureBool cheat{false};
-    Ref<ReklamTamEkran> reklamcagir5;
+    Ref<ServiceHub> adHub;
 
     void Start() override;
 
-    bool canBuy(int amount) const { return weapontools >= amount; }
+    bool canBuy(int amount) const { return weaponTools >= amount; }
     // Adds `amount` (may be negative) to the weapon tools, shows and stores them (not flushed).
-    void changeMoney(int amount);
+    void changeTools(int amount);
     // In memory only; nothing calls it.
-    void Add5WeaponTools() { weapontools += 5; }
+    void Add5WeaponTools() { weaponTools += 5; }
     // The back button: an interstitial, the menu scene, and the tools stored and flushed.
     void changeScene();
     // Erases every key of both stores.

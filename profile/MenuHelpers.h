@@ -8,7 +8,7 @@ namespace bm {
 class App;
 class GameObject;
 
-class Misc {
+class MenuHelpers {
 public:
     static const std::string MAX_LEVEL_STR;      // "XX_MAXX_LEVEL"
     static const std::string START_ROUND_STR;    // "XX_START_ROUND"

@@ -1,4 +1,4 @@
-#include "profile/CasesSort.h"
+#include "profile/CaseScreen.h"
 
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
@@ -36,10 +36,10 @@ GameObject& copyUnder(App& app, const GameObject& original, GameObject* parent) 
 
 }  // namespace
 
-float& CasesSort::rollSpeed(App& app) { return app.state<Statics>().rollSpeed; }
-int& CasesSort::iNum(App& app) { return app.state<Statics>().iNum; }
+float& CaseScreen::rollSpeed(App& app) { return app.state<Statics>().rollSpeed; }
+int& CaseScreen::iNum(App& app) { return app.state<Statics>().iNum; }
 
-int CasesSort::tierOfDraw(int r) {
+int CaseScreen::tierOfDraw(int r) {
     if (r <= 500) return 0;
     if (r <= 720) return -1;
     if (r <= 830) return 1;
@@ -48,7 +48,7 @@ int CasesSort::tierOfDraw(int r) {
     return 4;
 }
 
-int CasesSort::achievementOfTier(int tier) {
+int CaseScreen::achievementOfTier(int tier) {
     switch (tier) {
         case 0: return 2;
         case 3: return 3;
@@ -57,16 +57,16 @@ int CasesSort::achievementOfTier(int tier) {
     }
 }
 
-void CasesSort::sound(const std::string& name) {
+void CaseScreen::sound(const std::string& name) {
     if (playSound) playSound(name);
 }
 
-int CasesSort::draw() { return drawOverride ? drawOverride() : app().random().RangeInt(0, 999); }
+int CaseScreen::draw() { return drawOverride ? drawOverride() : app().random().RangeInt(0, 999); }
 
-void CasesSort::Start() {
+void CaseScreen::Start() {
     App& a = app();
     SecureStore& s = a.secureStore();
-    watch_.watch(a, [ref = Ref<CasesSort>(this)] {
+    watch_.watch(a, [ref = Ref<CaseScreen>(this)] {
         if (ref) ref->OnCheatingDetected();
     });
     if (!s.HasKey(keys::InvCount)) s.SetInt(keys::InvCount, 0);
@@ -76,7 +76,7 @@ void CasesSort::Start() {
     setActive(caseViewPanel, true);
     setActive(caseRandomPanel, false);
     setActive(KeyMessagePanel, false);
-    setActive(dropedWeaponPanel, false);
+    setActive(droppedWeaponPanel, false);
     setActive(sellPanel, false);
     soundCheck = false;
     for (std::size_t i = 0; i < casesList.size(); ++i) {
@@ -93,7 +93,7 @@ void CasesSort::Start() {
     CreateCases();
 }
 
-void CasesSort::CreateCases() {
+void CaseScreen::CreateCases() {
     App& a = app();
     GameObject* card = casePrefab.get();
     if (!card) return;
@@ -109,10 +109,10 @@ void CasesSort::CreateCases() {
     }
 }
 
-void CasesSort::caseOpenButton(int currentCase) {
+void CaseScreen::caseOpenButton(int currentCase) {
     App& a = app();
     if (currentCase < 0 || static_cast<std::size_t>(currentCase) >= casesList.size()) {
-        a.log().warning("CasesSort: there is no case " + std::to_string(currentCase) + " in the catalogue");
+        a.log().warning("CaseScreen: there is no case " + std::to_string(currentCase) + " in the catalogue");
         return;
     }
     SecureStore& s = a.secureStore();
@@ -133,7 +133,7 @@ void CasesSort::caseOpenButton(int currentCase) {
     CasesRandom(currentCase);
 }
 
-void CasesSort::CasesRandom(int caseID) {
+void CaseScreen::CasesRandom(int caseID) {
     App& a = app();
     if (caseID < 0 || static_cast<std::size_t>(caseID) >= casesList.size()) return;
     const Case& c = casesList[static_cast<std::size_t>(caseID)];
@@ -154,11 +154,11 @@ void CasesSort::CasesRandom(int caseID) {
     }
 }
 
-void CasesSort::Update() {
+void CaseScreen::Update() {
     if (caseOpen) roll();
 }
 
-void CasesSort::roll() {
+void CaseScreen::roll() {
     App& a = app();
     float& speed = rollSpeed(a);
     const float dt = a.time().deltaTime;
@@ -180,7 +180,7 @@ void CasesSort::roll() {
         }
         tickCheck(hitTile);
     } else if (hitTile) {
-        GameObject* panel = dropedWeaponPanel.get();
+        GameObject* panel = droppedWeaponPanel.get();
         const bool shown = panel ? panel->activeSelf() : dropShown_;
         if (!shown) showDrop(*hitTile);
         tickCheck(hitTile);
@@ -191,10 +191,10 @@ void CasesSort::roll() {
     }
 }
 
-void CasesSort::showDrop(GameObject& tile) {
+void CaseScreen::showDrop(GameObject& tile) {
     App& a = app();
     SecureStore& s = a.secureStore();
-    if (Image* shown = dropedWeaponImage.get())
+    if (Image* shown = droppedWeaponImage.get())
         if (Image* own = tile.GetComponent<Image>()) shown->sprite = own->sprite;
     s.SetInt(keys::CasesAll, s.GetInt(keys::CasesAll) + 1);
     ItemCode code = ItemCode::parseLenient(tile.name());
@@ -206,18 +206,18 @@ void CasesSort::showDrop(GameObject& tile) {
         if (int ach = achievementOfTier(code.tier); ach >= 0)
             s.SetInt(keys::achievement(ach), s.GetInt(keys::achievement(ach)) + 1);
     } else {
-        a.log().warning("CasesSort: the tile \"" + tile.name() + "\" names no item of the catalogue; no price shown");
+        a.log().warning("CaseScreen: the tile \"" + tile.name() + "\" names no item of the catalogue; no price shown");
     }
     sound("OpenCase");
-    setActive(dropedWeaponPanel, true);
+    setActive(droppedWeaponPanel, true);
     dropShown_ = true;
 }
 
-void CasesSort::tickCheck(const GameObject* tile) {
+void CaseScreen::tickCheck(const GameObject* tile) {
     if (tile && indexCheck != tile->name()) soundCheck = false;
 }
 
-void CasesSort::ApplyButton() {
+void CaseScreen::ApplyButton() {
     App& a = app();
     if (GameObject* tile = checkSprite.get()) {
         SecureStore& s = a.secureStore();
@@ -225,26 +225,26 @@ void CasesSort::ApplyButton() {
         s.SetString(keys::invId(n), tile->name());
         s.SetInt(keys::InvCount, n + 1);
     } else {
-        a.log().warning("CasesSort: no tile lies under the line checker; nothing kept");
+        a.log().warning("CaseScreen: no tile lies under the line checker; nothing kept");
     }
-    CanselButton();
+    CancelButton();
 }
 
-void CasesSort::CanselButton() {
+void CaseScreen::CancelButton() {
     caseOpen = !caseOpen;
     app().LoadScene(kCaseScene);
 }
 
-void CasesSort::BuyMoreKeys() { setActive(KeyMessagePanel, false); }
+void CaseScreen::BuyMoreKeys() { setActive(KeyMessagePanel, false); }
 
-void CasesSort::SellItem(int c, int l, int w, int n) {
+void CaseScreen::SellItem(int c, int l, int w, int n) {
     App& a = app();
     const CaseItem* item = nullptr;
     if (c >= 0 && static_cast<std::size_t>(c) < casesList.size()) item = casesList[static_cast<std::size_t>(c)].item(l, w);
     if (!item) {
         // Opening the panel with the previous item's name and price would sell this record for
         // another item's money, so an item outside the catalogue opens nothing.
-        a.log().warning("CasesSort: record " + std::to_string(n) + " (" + ItemCode::format(c, l, w) +
+        a.log().warning("CaseScreen: record " + std::to_string(n) + " (" + ItemCode::format(c, l, w) +
                         ") is not an item of the catalogue; not offered for sale");
         return;
     }
@@ -258,7 +258,7 @@ void CasesSort::SellItem(int c, int l, int w, int n) {
     setActive(sellPanel, true);
 }
 
-void CasesSort::SellThisItem() {
+void CaseScreen::SellThisItem() {
     App& a = app();
     SecureStore& s = a.secureStore();
     const std::string shownName = nameSell ? nameSell->text : std::string();
@@ -272,7 +272,7 @@ void CasesSort::SellThisItem() {
     a.LoadScene(kInventoryScene);
 }
 
-void CasesSort::UseSkin() {
+void CaseScreen::UseSkin() {
     SecureStore& s = app().secureStore();
     if (s.GetInt(keys::Timedreward) == 1) {
         for (const std::string& k : SkinTable::timedRewardKeys()) s.SetInt(k, 0);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "match/WhoKillWho.h"
+#include "match/KillFeedLine.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/gui/GuiSkin.h"
@@ -15,13 +15,13 @@ namespace bm {
 
 class RoomMultiplayerMenu;
 
-class WhoKilledWho : public Component {
+class KillFeed : public Component {
 public:
     static constexpr std::size_t kMaxLines = 5;
     static constexpr float kLineSeconds = 30;
 
     std::shared_ptr<GuiSkin> guiSkin;
-    std::vector<WhoKillWho> whoKillWho;
+    std::vector<KillFeedLine> lines;
     Ref<RoomMultiplayerMenu> rmm;
 
     void Awake() override;

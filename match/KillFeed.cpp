@@ -1,4 +1,4 @@
-#include "match/WhoKilledWho.h"
+#include "match/KillFeed.h"
 
 #include <algorithm>
 
@@ -17,24 +17,24 @@ namespace bm {
 
 using namespace match;
 
-void WhoKilledWho::Awake() {
-    on(kMsgAddKillNotification, &WhoKilledWho::AddKillNotification);
-    on(kMsgPlayerJoinedTeam, &WhoKilledWho::PlayerJoinedTeam);
-    on(kMsgPlayerLeftRoom, &WhoKilledWho::PlayerLeftRoom);
-    declareRemoteCall(*this, kRpcNetworkAddMessage, &WhoKilledWho::networkAddMessage, RpcSender::Anyone);
-    on("OnJoinedRoom", &WhoKilledWho::OnJoinedRoom);
-    on("OnCreatedRoom", &WhoKilledWho::OnCreatedRoom);
-    on("OnLeftRoom", &WhoKilledWho::OnLeftRoom);
-    on("OnPlayerDisconnected", &WhoKilledWho::OnPlayerDisconnected);
+void KillFeed::Awake() {
+    on(kMsgAddKillNotification, &KillFeed::AddKillNotification);
+    on(kMsgPlayerJoinedTeam, &KillFeed::PlayerJoinedTeam);
+    on(kMsgPlayerLeftRoom, &KillFeed::PlayerLeftRoom);
+    declareRemoteCall(*this, kRpcNetworkAddMessage, &KillFeed::networkAddMessage, RpcSender::Anyone);
+    on("OnJoinedRoom", &KillFeed::OnJoinedRoom);
+    on("OnCreatedRoom", &KillFeed::OnCreatedRoom);
+    on("OnLeftRoom", &KillFeed::OnLeftRoom);
+    on("OnPlayerDisconnected", &KillFeed::OnPlayerDisconnected);
 }
 
-void WhoKilledWho::Start() {
+void KillFeed::Start() {
     rmm = GetComponent<RoomMultiplayerMenu>();
     Network* n = Network::of(app());
     if (n && n->client().inRoom()) PlayerJoinedRoom();
 }
 
-void WhoKilledWho::announce(const std::string& killer, const std::string& killed, const std::string& middleText,
+void KillFeed::announce(const std::string& killer, const std::string& killed, const std::string& middleText,
                             const std::string& teamName) {
     NetworkView* v = GetComponent<NetworkView>();
     if (!v) {
@@ -51,19 +51,19 @@ std::string localName(App& app) {
 }
 }  // namespace
 
-void WhoKilledWho::AddKillNotification(std::string killed) {
+void KillFeed::AddKillNotification(std::string killed) {
     Network* n = Network::of(app());
     std::string team = n ? stringProperty(n->client().localPlayer()->properties(), kPropTeamName).value_or("") : "";
     announce(localName(app()), killed, "killed", team);
 }
 
-void WhoKilledWho::PlayerJoinedRoom() { announce(localName(app()), "", "connected", ""); }
+void KillFeed::PlayerJoinedRoom() { announce(localName(app()), "", "connected", ""); }
 
-void WhoKilledWho::PlayerJoinedTeam(std::string teamName) { announce(localName(app()), "", "joined " + teamName, ""); }
+void KillFeed::PlayerJoinedTeam(std::string teamName) { announce(localName(app()), "", "joined " + teamName, ""); }
 
-void WhoKilledWho::PlayerLeftRoom(std::string playerName) { announce(playerName, "", "left", ""); }
+void KillFeed::PlayerLeftRoom(std::string playerName) { announce(playerName, "", "left", ""); }
 
-void WhoKilledWho::networkAddMessage(std::string killer, std::string killed, std::string middleText,
+void KillFeed::networkAddMessage(std::string killer, std::string killed, std::string middleText,
                                      std::string teamName) {
     // Lines come from other devices: names as long as the lobby allows, texts as long as the feed
     // writes them; anything longer is refused and counted.
@@ -89,26 +89,26 @@ void WhoKilledWho::networkAddMessage(std::string killer, std::string killed, std
             killedColor = rmm->team_1_Color;
         }
     }
-    whoKillWho.emplace_back(std::move(killer), std::move(killed), std::move(middleText), killerColor, killedColor,
+    lines.emplace_back(std::move(killer), std::move(killed), std::move(middleText), killerColor, killedColor,
                             kLineSeconds);
-    if (whoKillWho.size() > kMaxLines) whoKillWho.erase(whoKillWho.begin());
+    if (lines.size() > kMaxLines) lines.erase(lines.begin());
 }
 
-void WhoKilledWho::Update() {
+void KillFeed::Update() {
     float dt = app().time().deltaTime;
-    for (auto& line : whoKillWho) line.timer -= dt;
-    std::erase_if(whoKillWho, [](const WhoKillWho& line) { return !(line.timer > 0); });
+    for (auto& line : lines) line.timer -= dt;
+    std::erase_if(lines, [](const KillFeedLine& line) { return !(line.timer > 0); });
 }
 
-void WhoKilledWho::OnJoinedRoom() { setEnabled(true); }
-void WhoKilledWho::OnCreatedRoom() { setEnabled(true); }
+void KillFeed::OnJoinedRoom() { setEnabled(true); }
+void KillFeed::OnCreatedRoom() { setEnabled(true); }
 
-void WhoKilledWho::OnLeftRoom() {
-    whoKillWho.clear();
+void KillFeed::OnLeftRoom() {
+    lines.clear();
     setEnabled(false);
 }
 
-void WhoKilledWho::OnPlayerDisconnected(PlayerRef player) {
+void KillFeed::OnPlayerDisconnected(PlayerRef player) {
     Network* n = Network::of(app());
     if (!player || !n) return;
     net::RoomClient& c = n->client();
@@ -127,7 +127,7 @@ namespace {
 constexpr float kMinWidth = 420.0f;
 }  // namespace
 
-void WhoKilledWho::OnGUI() {
+void KillFeed::OnGUI() {
     Gui& g = gui();
     GuiLayout& l = g.layout();
     if (guiSkin) g.skin = guiSkin;
@@ -141,7 +141,7 @@ void WhoKilledWho::OnGUI() {
     GuiStyle oneLine = g.style("label");
     oneLine.wordWrap = false;
     l.BeginArea(Rect(W - width, 85, width, 400));
-    for (const auto& line : whoKillWho) {
+    for (const auto& line : lines) {
         g.color = Color::white();
         l.BeginHorizontal(g.style("box"));
         l.FlexibleSpace();

@@ -7,8 +7,8 @@
 // for both kinds), reports every advertisement's revenue to analytics, and registers for push
 // messages once the analytics dependency check has passed.
 //
-// Other components find it by type and call Reklam (interstitial) or RewardedReklam (rewarded).
-// The game's "static" fields (`timedrewardsreklam`, `instance`) are per App (HubState).
+// Other components find it by type and call showInterstitial or showRewarded.
+// Its run-wide fields (`rewardedReady`, `instance`) are kept per App (HubState).
 //
 // Threads: the analytics dependency check and the account sign-in continue on a worker thread;
 // those continuations use only the kits and the log, never this component.
@@ -31,14 +31,14 @@ class App;
 class GameObject;
 class Kits;
 
-class ReklamTamEkran : public Component, public RewardedAdHub {
+class ServiceHub : public Component, public RewardedAdHub {
 public:
     // The App's static fields of the hub.
     struct HubState {
-        bool timedrewardsreklam = false;  // a rewarded advertisement is loaded and has not granted its reward
+        bool rewardedReady = false;  // a rewarded advertisement is loaded and has not granted its reward
         Ref<GameObject> instance;         // the surviving hub's object
         // What the rewarded advertisement on show pays when it grants its reward: set by the
-        // screen that asked for it (RewardedReklam with a payout), run once on that
+        // screen that asked for it (showRewarded with a payout), run once on that
         // advertisement's reward event, and dropped when it closes or fails to show unrewarded.
         // A rewarded advertisement asked for without a payout pays nothing.
         std::function<void(App&)> rewardedPayout;
@@ -62,27 +62,27 @@ public:
 
     // Fields, in declaration order. The ad unit ids come from the settings unless the scene set them.
     std::string adUnitId;
-    std::string RewardAdUnit;
+    std::string rewardedAdUnitId;
     int retryAttempt = 0;
 
-    ReklamTamEkran();
+    ServiceHub();
     // A copy (of a template or a live object) takes the fields; its own start subscribes anew.
-    ReklamTamEkran(const ReklamTamEkran& other);
+    ServiceHub(const ServiceHub& other);
 
     void Awake() override;
     void Start() override;
 
     // Public operations.
-    void Reklam();
-    void RewardedReklam() override;
-    void UnaskedRewardedReklam(double matchSeconds) override;
+    void showInterstitial();
+    void showRewarded() override;
+    void showUnaskedRewarded(double matchSeconds) override;
     // The interstitial the game shows unasked (leaving the workshop), under the same cap.
-    void UnaskedReklam();
+    void showUnaskedInterstitial();
     // Whether the cap lets an unasked advertisement open now; a true answer counts as one shown.
     bool takeUnaskedSlot(double matchSeconds = kAdMatchMinimum);
     // Shows the rewarded advertisement that pays `payout` on its completion; false (and a load
     // requested, nothing paid) when none is ready.
-    bool RewardedReklam(std::function<void(App&)> payout);
+    bool showRewarded(std::function<void(App&)> payout);
     void LoadInterstitial();
     void LoadRewardedAd();
 
@@ -117,7 +117,7 @@ private:
     Routine AccountSignIn();
     void analyticsStart();
 
-    std::string mAuthCode;  // server authorisation code; never logged
+    std::string authCode_;  // server authorisation code; never logged
     bool duplicate_ = false;
     std::vector<Subscription> subscriptions_;
 };

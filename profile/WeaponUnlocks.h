@@ -13,7 +13,7 @@
 
 namespace bm {
 
-class unlockweapon : public Component {
+class WeaponUnlocks : public Component {
 public:
     SecureBool cheat{false};
     // By workshop weapon name (ShopWeapons): what its purchase shows.

@@ -7,20 +7,20 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/gui/ui/Text.h"
-#include "services/ReklamTamEkran.h"
-#include "profile/Manager.h"
+#include "services/ServiceHub.h"
+#include "profile/WeaponToolsCounter.h"
 #include "platform/core/GameObject.h"
 
 namespace bm {
 
 
-class Watch : public Component {
+class ToolsAdReward : public Component {
 public:
     static constexpr double kMessageSeconds = 10.0;
 
     // Fields, in declaration order.
-    Ref<ReklamTamEkran> reklamcagir2;
-    Ref<Manager> mng;
+    Ref<ServiceHub> adHub;
+    Ref<WeaponToolsCounter> toolsCounter;
     int currentMoney = 0;  // not used
     int extra = 0;         // the last prize
     Ref<GameObject> back;

@@ -1,37 +1,37 @@
-#include "profile/IAP_Rewarded.h"
+#include "profile/MoneyAdOffer.h"
 
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/store/SecureStore.h"
 #include "profile/Money.h"
 #include "services/StoreKeys.h"
-#include "services/ReklamTamEkran.h"
+#include "services/ServiceHub.h"
 
 namespace bm {
 
-bool& IAP_Rewarded::checkBalance(App& app) { return app.state<Statics>().checkBalance; }
+bool& MoneyAdOffer::checkBalance(App& app) { return app.state<Statics>().checkBalance; }
 
-void IAP_Rewarded::payout(App& app) {
+void MoneyAdOffer::payout(App& app) {
     SecureStore& s = app.secureStore();
     Money::credit(s, kPayout);
     checkBalance(app) = true;
 }
 
-void IAP_Rewarded::hideEveryplay() {
+void MoneyAdOffer::hideEveryplay() {
     if (GameObject* g = app().Find(kEveryplayName)) {
-        everyplayobje = g;
+        everyplayObject = g;
         g->SetActive(false);
     }
 }
 
-void IAP_Rewarded::Awake() {
-    reklamcagir3 = app().FindObjectOfType<ReklamTamEkran>();
+void MoneyAdOffer::Awake() {
+    adHub = app().FindObjectOfType<ServiceHub>();
     hideEveryplay();
 }
 
-void IAP_Rewarded::Start() {
+void MoneyAdOffer::Start() {
     App& a = app();
-    watch_.watch(a, [ref = Ref<IAP_Rewarded>(this)] {
+    watch_.watch(a, [ref = Ref<MoneyAdOffer>(this)] {
         if (ref) ref->OnCheatingDetected();
     });
     checkBalance(a) = false;
@@ -40,7 +40,7 @@ void IAP_Rewarded::Start() {
     if (Text* t = message.get()) t->gameObject().SetActive(false);
 }
 
-void IAP_Rewarded::say(const std::string& text) {
+void MoneyAdOffer::say(const std::string& text) {
     Text* t = message.get();
     if (!t) return;
     t->text = text;
@@ -48,39 +48,39 @@ void IAP_Rewarded::say(const std::string& text) {
     StartCoroutine(hideMessage(++messages_));
 }
 
-Routine IAP_Rewarded::hideMessage(std::uint64_t shown) {
+Routine MoneyAdOffer::hideMessage(std::uint64_t shown) {
     co_await seconds(kMessageSeconds);
     if (Text* t = message.get(); t && shown == messages_) t->gameObject().SetActive(false);
 }
 
-void IAP_Rewarded::GetMoney() {
+void MoneyAdOffer::GetMoney() {
     if (playSound) playSound("Info");
     if (GameObject* p = AdPanel.get()) p->SetActive(true);
 }
 
-void IAP_Rewarded::CancelAd() {
+void MoneyAdOffer::CancelAd() {
     if (GameObject* p = AdPanel.get()) p->SetActive(false);
 }
 
-void IAP_Rewarded::ShowRewardedAd() {
+void MoneyAdOffer::ShowRewardedAd() {
     if (GameObject* p = AdPanel.get()) p->SetActive(false);
-    ReklamTamEkran* hub = reklamcagir3.get();
+    ServiceHub* hub = adHub.get();
     // The hub outlives this screen, so the payout holds only a weak handle to it.
-    auto paid = [ref = Ref<IAP_Rewarded>(this)](App& app) {
-        if (IAP_Rewarded* screen = ref.get()) screen->videofinished();
+    auto paid = [ref = Ref<MoneyAdOffer>(this)](App& app) {
+        if (MoneyAdOffer* screen = ref.get()) screen->videoFinished();
         else payout(app);
     };
-    if (!hub || !hub->RewardedReklam(std::move(paid))) say(kNoVideoText);
+    if (!hub || !hub->showRewarded(std::move(paid))) say(kNoVideoText);
 }
 
-void IAP_Rewarded::videofinished() {
+void MoneyAdOffer::videoFinished() {
     payout(app());
     if (GameObject* p = AdPanel.get()) p->SetActive(false);
     say(kWonText);
 }
 
-void IAP_Rewarded::Exitbuttonum() { app().LoadScene(kMenuScene); }
+void MoneyAdOffer::exitButton() { app().LoadScene(kMenuScene); }
 
-void IAP_Rewarded::OnSceneLoaded() { hideEveryplay(); }
+void MoneyAdOffer::OnSceneLoaded() { hideEveryplay(); }
 
 }  // namespace bm

@@ -1,4 +1,4 @@
-#include "match/WeaponSync_Catcher.h"
+#include "match/WeaponShotRelay.h"
 
 #include "match/PlayerNetworkController.h"
 #include "platform/core/App.h"
@@ -11,10 +11,10 @@ namespace {
 constexpr const char* kNoWeapon = "WeaponScript should be attached to same gameObject";
 }
 
-WeaponSync_Catcher::WeaponSync_Catcher(const WeaponSync_Catcher& other)
+WeaponShotRelay::WeaponShotRelay(const WeaponShotRelay& other)
     : WeaponFireRelay(other), playerRoot(other.playerRoot), weapScript(other.weapScript), pnc(other.pnc) {}
 
-void WeaponSync_Catcher::Start() {
+void WeaponShotRelay::Start() {
     weapScript = GetComponent<WeaponScript>();
     playerRoot = &gameObject().root();
     pnc = playerRoot->GetComponent<PlayerNetworkController>();
@@ -25,7 +25,7 @@ void WeaponSync_Catcher::Start() {
     if (!weapScript->wsc) weapScript->wsc = this;
 }
 
-void WeaponSync_Catcher::Fire() {
+void WeaponShotRelay::Fire() {
     WeaponScript* w = weapScript.get();
     if (!w) {
         app().log().error(kNoWeapon);
