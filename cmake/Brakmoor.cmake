@@ -27,6 +27,14 @@ if(BM_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# lld links in a third of the time of the default linker, and the sanitizer build links a
+# hundred programs; it is used wherever the compiler can reach it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" BM_HAVE_LLD)
+if(BM_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -52,6 +60,10 @@ function(bm_test name)
   endif()
   find_package(GTest REQUIRED)
   add_executable(${name} ${A_SOURCES})
+  # A test program's sources are compiled together, a few to a unit: most of each test file's
+  # compile time is the headers it shares with its neighbours. Names private to a test file
+  # (anonymous namespaces) must therefore differ between the files of one program.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)

@@ -33,7 +33,7 @@
 namespace bm::content {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using test::kDt;
 constexpr int kInventoryScene = 29;
 
 // Scene 29 as the menu builds it: the canvas named "Canvas" with the inventory panel below a bar.

@@ -35,7 +35,7 @@
 namespace bm::content {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using test::kDt;
 
 // One launch of the game on a profile directory that outlives it.
 struct Launch {

@@ -26,7 +26,7 @@
 namespace bm::content {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using test::kDt;
 
 class Skins : public ContentTestApp {
 protected:

@@ -43,7 +43,7 @@
 namespace bm::content {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using test::kDt;
 
 class Workshop : public ContentTestApp {
 protected:

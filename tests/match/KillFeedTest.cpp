@@ -14,11 +14,7 @@ namespace {
 using namespace match;
 using test::MatchClient;
 using test::MatchWorld;
-
-bool sameColor(Color a, Color b) {
-    return std::abs(a.r - b.r) < 1e-4f && std::abs(a.g - b.g) < 1e-4f && std::abs(a.b - b.b) < 1e-4f &&
-           std::abs(a.a - b.a) < 1e-4f;
-}
+using test::sameColor;
 
 TEST(KillFeed, ColoursFollowTheModeAndTheKillersTeam) {
     struct Case {

@@ -13,6 +13,7 @@ namespace {
 using namespace match;
 using test::MatchClient;
 using test::MatchWorld;
+using test::sameColor;
 
 constexpr int W = 1280;
 constexpr int H = 720;
@@ -31,11 +32,6 @@ const DrawEntry* scoreboardRow(const DrawList& d, const std::string& name) {
     for (const DrawEntry* e : d.findAll(DrawKind::Label, name))
         if (list.Contains(e->screenRect.center())) return e;
     return nullptr;
-}
-
-bool sameColor(Color a, Color b) {
-    return std::abs(a.r - b.r) < 1e-4f && std::abs(a.g - b.g) < 1e-4f && std::abs(a.b - b.b) < 1e-4f &&
-           std::abs(a.a - b.a) < 1e-4f;
 }
 
 TEST(RoundClockText, SecondsLeftRoundUpAndMinutesWrapAtAnHour) {

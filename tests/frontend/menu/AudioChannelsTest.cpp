@@ -20,11 +20,11 @@ namespace {
 
 using CG = ChannelGroup;
 
-struct Launch {
+struct AudioLaunch {
     std::unique_ptr<App> app;
     AudioSource* source = nullptr;
 
-    explicit Launch(const std::filesystem::path& profile) {
+    explicit AudioLaunch(const std::filesystem::path& profile) {
         app = std::make_unique<App>(test::testOptions(profile));
         installAudio(*app);  // headless: the null device; the test pulls the mix itself
         AudioChannels::install(*app);
@@ -35,7 +35,7 @@ struct Launch {
         source->loop = true;
         app->frame(1.0f / 60.0f);
     }
-    ~Launch() {
+    ~AudioLaunch() {
         if (app) app->flushStores();
     }
     // One sample of what the mixer would send to the device now.
@@ -49,7 +49,7 @@ struct Launch {
 TEST(AudioChannelsTest, MasterAndChannelVolumesAndMuteReachTheMixerAtOnceAndPersist) {
     test::TempDir dir;
     {
-        Launch l(dir.path());
+        AudioLaunch l(dir.path());
         AudioManager::playAudio(l.source, CG::SFX);
         EXPECT_NEAR(l.heard(), 0.5f, 1e-6f);
         AudioManager::setVolume(*l.app, CG::MASTER, 0.5f);  // the options screen's slider
@@ -75,7 +75,7 @@ TEST(AudioChannelsTest, MasterAndChannelVolumesAndMuteReachTheMixerAtOnceAndPers
         l.app->frame(1.0f / 60.0f);  // the frame commits the settings
     }
     // The next start plays at the stored volumes from its first frame.
-    Launch again(dir.path());
+    AudioLaunch again(dir.path());
     EXPECT_FLOAT_EQ(AudioSystem::of(*again.app).mixer().masterVolume(), 0.5f);
     AudioManager::playAudio(again.source, CG::MUSIC);
     EXPECT_NEAR(again.heard(), 0.5f * 0.5f * 0.2f, 1e-6f);

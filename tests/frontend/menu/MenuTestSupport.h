@@ -17,8 +17,6 @@
 
 namespace bm::test {
 
-constexpr float kDt = 1.0f / 60.0f;
-
 // The scenes the menu leads to, built empty; `menu` builds the menu scene's objects.
 inline void registerMenuScenes(App& app, std::function<void(App&)> menu = [](App&) {}) {
     app.scenes().add(0, "Menu", std::move(menu));

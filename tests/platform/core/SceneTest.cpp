@@ -86,7 +86,7 @@ struct Gun : Component {
     }
     void Fire() { --rounds; }
 };
-struct Damage : Component {
+struct DamageAmount : Component {
     float amount = 10;
 };
 
@@ -100,14 +100,14 @@ struct Sight : Component {
         damage = other.damage;
     }
     Ref<GameObject> muzzle;
-    Ref<Damage> damage;
+    Ref<DamageAmount> damage;
     Ref<Component> anyDamage;
 };
 
 TEST_F(SceneFixture, AssignedAndConvertedReferencesAreRemappedToo) {
     GameObject& gunObj = app.createObject("Gun");
     GameObject& muzzle = app.createObject("Muzzle", &gunObj);
-    auto& dmg = muzzle.AddComponent<Damage>();
+    auto& dmg = muzzle.AddComponent<DamageAmount>();
     auto& sight = gunObj.AddComponent<Sight>();
     sight.muzzle = muzzle;
     sight.damage = dmg;
@@ -116,8 +116,8 @@ TEST_F(SceneFixture, AssignedAndConvertedReferencesAreRemappedToo) {
     ASSERT_NE(copied, nullptr);
     GameObject* copiedMuzzle = &copy.transform().Find("Muzzle")->gameObject();
     EXPECT_EQ(copied->muzzle.get(), copiedMuzzle);
-    EXPECT_EQ(copied->damage.get(), copiedMuzzle->GetComponent<Damage>());
-    EXPECT_EQ(copied->anyDamage.get(), copiedMuzzle->GetComponent<Damage>());
+    EXPECT_EQ(copied->damage.get(), copiedMuzzle->GetComponent<DamageAmount>());
+    EXPECT_EQ(copied->anyDamage.get(), copiedMuzzle->GetComponent<DamageAmount>());
     EXPECT_EQ(sight.muzzle.get(), &muzzle);  // the original keeps its own
 }
 
@@ -127,7 +127,7 @@ TEST_F(SceneFixture, CopyingAHierarchyRemapsItsInnerReferences) {
     GameObject& muzzle = app.createObject("Muzzle", &gunObj);
     GameObject& barrel = app.createObject("Barrel", &gunObj);
     muzzle.transform().localPosition = {0, 0, 1};
-    auto& dmg = barrel.AddComponent<Damage>();
+    auto& dmg = barrel.AddComponent<DamageAmount>();
     dmg.amount = 42;
     auto& gun = gunObj.AddComponent<Gun>();
     gun.muzzle = muzzle;
@@ -145,7 +145,7 @@ TEST_F(SceneFixture, CopyingAHierarchyRemapsItsInnerReferences) {
     EXPECT_EQ(copiedGun->muzzle.get(), copy.transform().Find("Muzzle") ? &copy.transform().Find("Muzzle")->gameObject() : nullptr);
     EXPECT_NE(copiedGun->muzzle.get(), &muzzle);
     EXPECT_EQ(copiedGun->world.get(), &world);
-    auto* copiedDamage = copy.transform().Find("Barrel")->gameObject().GetComponent<Damage>();
+    auto* copiedDamage = copy.transform().Find("Barrel")->gameObject().GetComponent<DamageAmount>();
     EXPECT_EQ(copiedGun->ownDamage.get(), copiedDamage);
     EXPECT_FLOAT_EQ(copiedDamage->amount, 42);
     ASSERT_EQ(copiedGun->parts.size(), 3u);
@@ -161,25 +161,25 @@ TEST_F(SceneFixture, CopyingAHierarchyRemapsItsInnerReferences) {
 
 TEST_F(SceneFixture, AnInactiveTemplateObjectCopiesInactive) {
     GameObject& card = app.createObject("Card");
-    card.AddComponent<Damage>();
+    card.AddComponent<DamageAmount>();
     card.SetActive(false);
     GameObject& copy = app.Instantiate(card);
     EXPECT_FALSE(copy.activeSelf());
-    EXPECT_FALSE(copy.GetComponent<Damage>()->awoken());
+    EXPECT_FALSE(copy.GetComponent<DamageAmount>()->awoken());
     copy.SetActive(true);
-    EXPECT_TRUE(copy.GetComponent<Damage>()->awoken());
+    EXPECT_TRUE(copy.GetComponent<DamageAmount>()->awoken());
 }
 
 TEST_F(SceneFixture, TemplatesByName) {
     app.templates().add("Bullet", [](App& a) -> GameObject& {
         GameObject& g = a.createObject("Bullet");
-        g.AddComponent<Damage>().amount = 25;
+        g.AddComponent<DamageAmount>().amount = 25;
         return g;
     });
     GameObject* b = app.InstantiateTemplate("Bullet", {1, 2, 3}, Quaternion::Euler(0, 90, 0));
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->transform().position() == Vector3(1, 2, 3));
-    EXPECT_FLOAT_EQ(b->GetComponent<Damage>()->amount, 25);
+    EXPECT_FLOAT_EQ(b->GetComponent<DamageAmount>()->amount, 25);
     EXPECT_EQ(app.InstantiateTemplate("Rocket"), nullptr);
     EXPECT_TRUE(app.log().contains(LogLevel::Error, "no object template named \"Rocket\""));
 }

@@ -14,7 +14,7 @@ TEST(Iso8601, FormatsUtcAndReadsItBack) {
     };
     for (auto c : {Case{0, "1970-01-01T00:00:00Z"}, Case{951782400, "2000-02-29T00:00:00Z"},
                    Case{1709287199, "2024-03-01T09:59:59Z"}, Case{-1, "1969-12-31T23:59:59Z"}}) {
-        WallTime t{seconds(c.unix)};
+        WallTime t{std::chrono::seconds(c.unix)};
         EXPECT_EQ(formatIso8601(t), c.text);
         EXPECT_EQ(parseIso8601(c.text), t) << c.text;
     }

@@ -11,6 +11,9 @@
 
 namespace bm::test {
 
+// sqrt(2) / 2: the sine and cosine of 45 degrees.
+inline constexpr float kHalfRoot2 = 0.70710678f;
+
 inline ::testing::AssertionResult Near(Vector2 actual, Vector2 expected, float tol = 1e-4f) {
   if ((actual - expected).magnitude() <= tol) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << actual << " is not within " << tol << " of " << expected;

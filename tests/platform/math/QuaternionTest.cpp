@@ -12,10 +12,10 @@
 namespace bm {
 namespace {
 
+using test::kHalfRoot2;
 using test::Near;
 using test::SameRotation;
 
-constexpr float kHalfRoot2 = 0.70710678f;
 
 TEST(Quaternion, EulerAppliesZThenXThenY) {
   const struct {

@@ -13,9 +13,9 @@
 namespace bm {
 namespace {
 
+using test::kHalfRoot2;
 using test::Near;
 
-constexpr float kHalfRoot2 = 0.70710678f;
 
 TEST(Vector3, AxesAreLeftHanded) {
   const struct {
