@@ -3,13 +3,22 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <tuple>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <ostream>
 #include <sstream>
 
+#include "content/scenes/DemoPlayback.h"
+#include "demo/DemoReplay.h"
 #include "match/MatchProtocol.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/App.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/ScreenCapture.h"
 #include "platform/net/ByteReader.h"
 #include "platform/net/Protocol.h"
 #include "platform/net/ValueCodec.h"
@@ -21,15 +30,7 @@ namespace {
 // What the game writes is small; these keep an edited file's message from costing much.
 const net::CodecLimits kLimits{4096, 256, 256};
 
-// A counter the round restart sets back to zero: the last value before each reset is kept.
-struct Banked {
-    int banked = 0, last = 0;
-    void set(int v) {
-        if (v < last) banked += last;
-        last = v;
-    }
-    int total() const { return banked + last; }
-};
+using Banked = content::RoundCounter;
 
 std::string text(const Value& v) {
     if (auto s = std::get_if<std::string>(&v)) return *s;
@@ -214,12 +215,21 @@ DemoCommand::DemoCommand(CLI::App& cli) {
     info_ = sub_->add_subcommand("info", "Print the map, players, rounds and kills of demo files (one room's rounds)");
     info_->add_option("FILE", files_, "Demo files")->required()->check(CLI::ExistingFile);
     info_->add_flag("--json", json_, "Print the summary as JSON");
+    replay_ = sub_->add_subcommand("replay", "Replay demo files (one room's rounds) through the game without a window "
+                                             "and print what it showed");
+    replay_->add_option("FILE", files_, "Demo files")->required()->check(CLI::ExistingFile);
+    replay_->add_option("--report", report_, "The report's form")->check(CLI::IsMember({"text", "json"}));
+    replay_->add_option("--speed", speed_, "Replay speed, 0.25 to 8")->check(CLI::Range(0.25, 8.0));
 }
 
-int DemoCommand::run(std::ostream& out, std::ostream& err) {
-    std::vector<demo::Demo> demos;
+int DemoCommand::run(std::ostream& out, std::ostream& err) { return replay_->parsed() ? replay(out, err) : info(out, err); }
+
+namespace {
+
+// Reads every file; 2 when one is no demo, 1 when one is damaged (it is used up to the damage).
+int readAll(const std::vector<std::string>& files, std::vector<demo::Demo>& demos, std::ostream& err) {
     int code = 0;
-    for (const std::string& file : files_) {
+    for (const std::string& file : files) {
         std::string error;
         auto d = demo::readDemoFile(file, &error);
         if (!d) {
@@ -233,9 +243,128 @@ int DemoCommand::run(std::ostream& out, std::ostream& err) {
         }
         demos.push_back(std::move(*d));
     }
+    return code;
+}
+
+}  // namespace
+
+int DemoCommand::info(std::ostream& out, std::ostream& err) {
+    std::vector<demo::Demo> demos;
+    const int code = readAll(files_, demos, err);
+    if (code == 2) return code;
     DemoSummary s = DemoSummary::of(demos);
     out << (json_ ? s.toJson() + "\n" : s.toText());
     return code;
+}
+
+int DemoCommand::replay(std::ostream& out, std::ostream& err) {
+    std::vector<demo::Demo> demos;
+    int code = readAll(files_, demos, err);
+    if (code == 2) return code;
+    for (std::size_t i = 0; i < demos.size(); ++i)
+        if (std::string why = demo::DemoReplay::unusable(demos[i]); !why.empty()) {
+            err << "brakmoor demo: " << files_[i] << ": " << why << "\n";
+            return 2;
+        }
+    const DemoSummary summary = DemoSummary::of(demos);
+    // The rounds in the order they were played.
+    std::stable_sort(demos.begin(), demos.end(), [](const demo::Demo& a, const demo::Demo& b) {
+        return std::tie(a.header.roomSerial, a.header.round, a.header.part, a.header.startTime) <
+               std::tie(b.header.roomSerial, b.header.round, b.header.part, b.header.startTime);
+    });
+    content::PlaybackTally tally;
+    constexpr float kDt = 1.0f / 50.0f;
+    for (demo::Demo& d : demos) {
+        const double length = d.endTime() - d.startTime();
+        content::PlaybackOptions po;
+        po.speed = speed_;
+        content::DemoPlayback playback(std::move(d), po);
+        playback.start();
+        // The lobby, the map's load and the recording itself, with room to spare.
+        const long limit = static_cast<long>((60.0 + length / speed_) / kDt);
+        long frames = 0;
+        while (!playback.finished() && frames++ < limit) {
+            playback.step(kDt);
+            tally.frame(playback.app());
+        }
+        if (!playback.finished()) {
+            err << "brakmoor demo: the replay of " << playback.replay().demo().header.roomName << " stopped at "
+                << clock(playback.position()) << " of " << clock(length) << "\n";
+            code = 1;
+        }
+    }
+    if (report_ == "json") {
+        out << tally.toJson(summary.room, summary.map, summary.mode, summary.seconds, summary.rounds) << "\n";
+        return code;
+    }
+    out << "Room " << summary.room << ", " << summary.map << " (" << summary.mode << "), " << summary.rounds << " round(s), "
+        << clock(summary.seconds) << " replayed\n";
+    for (const auto& p : tally.players()) {
+        out << "  " << p.name << " (" << (p.team.empty() ? "no team" : p.team) << "): " << p.kills << " kills, " << p.deaths
+            << " deaths";
+        if (p.position) out << ", last at (" << p.position->x << ", " << p.position->y << ", " << p.position->z << ")";
+        out << "\n";
+    }
+    if (summary.mode == "TDM") out << "  Team scores: " << tally.team1Score() << " : " << tally.team2Score() << "\n";
+    for (const std::string& line : tally.killFeed()) out << "  " << line << "\n";
+    return code;
+}
+
+int playDemo(const std::string& file, const DemoWindowOptions& o, std::ostream& out, std::ostream& err) {
+    std::string error;
+    auto d = demo::readDemoFile(file, &error);
+    if (!d) {
+        err << "brakmoor: " << file << ": " << error << "\n";
+        return 2;
+    }
+    if (std::string why = demo::DemoReplay::unusable(*d); !why.empty()) {
+        err << "brakmoor: " << file << ": " << why << "\n";
+        return 2;
+    }
+    const bool damaged = !d->damage.empty();
+    if (damaged)
+        err << "brakmoor: " << file << ": " << d->damage << "; the replay ends at " << clock(d->endTime() - d->startTime())
+            << "\n";
+    const std::string room = d->header.roomName;
+    content::PlaybackOptions po;
+    po.headless = o.headless;
+    po.width = o.width;
+    po.height = o.height;
+    po.seed = o.seed;
+    po.speed = o.speed;
+    content::DemoPlayback playback(std::move(*d), po);
+    if (!o.headless) {
+        std::string why;
+        if (!installRenderer(playback.app(), {}, &why)) {
+            err << "brakmoor: cannot open the window: " << why << "\n";
+            return 1;
+        }
+    }
+    installAudio(playback.app());
+    playback.start();
+    out << "brakmoor: replaying room " << room << " from " << file << std::endl;
+    using Clock = std::chrono::steady_clock;
+    const bool paced = !o.headless && o.screenshot.empty();
+    auto last = Clock::now();
+    for (int i = 0; (o.frames == 0 || i < o.frames) && !playback.app().quitRequested() && !(o.stop && o.stop()); ++i) {
+        // Headless with no frame count, the replay ends with the recording.
+        if (o.headless && o.frames == 0 && playback.finished()) break;
+        const auto began = Clock::now();
+        double dt = o.dt;
+        if (paced && i > 0) dt = std::clamp(std::chrono::duration<double>(began - last).count(), 0.0005, 0.25);
+        last = began;
+        playback.step(static_cast<float>(dt));
+        if (paced) std::this_thread::sleep_until(began + std::chrono::duration<double>(o.dt));
+    }
+    out << "brakmoor: replay stopped at " << clock(playback.position()) << "\n";
+    if (!o.screenshot.empty()) {
+        if (!ScreenCapture::CaptureScreenshot(playback.app(), o.screenshot)) {
+            err << "brakmoor: cannot write the screenshot " << o.screenshot << "\n";
+            return 1;
+        }
+        out << "brakmoor: wrote " << o.screenshot << "\n";
+    }
+    return damaged ? 1 : 0;
 }
 
 }  // namespace bm

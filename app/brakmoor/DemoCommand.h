@@ -5,8 +5,14 @@
 // kill feed, from one file or from the files of one room's rounds (given in any order). A file
 // that is damaged or cut short is read up to the damage, which is said on standard error; the
 // exit code is then 1 (2 for a file that is no demo at all, or for bad options).
+//
+// `brakmoor demo replay FILE... [--report json]`: replays the files (one room's rounds, in their
+// order) through the game without a window, as fast as the machine goes, and prints what the
+// viewer's game showed: each player's team, kills, deaths and last position, the team scores and
+// the kill feed. `brakmoor play --demo FILE` (playDemo) replays one file in the window.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -46,10 +52,32 @@ public:
     int run(std::ostream& out, std::ostream& err);
 
 private:
+    int info(std::ostream& out, std::ostream& err);
+    int replay(std::ostream& out, std::ostream& err);
+
     CLI::App* sub_;
     CLI::App* info_;
+    CLI::App* replay_;
     std::vector<std::string> files_;
     bool json_ = false;
+    std::string report_ = "text";
+    double speed_ = 1;
 };
+
+struct DemoWindowOptions {
+    bool headless = false;
+    int width = 1280;
+    int height = 720;
+    int frames = 0;  // 0: until the viewer ends it
+    double dt = 1.0 / 60.0;
+    std::string screenshot;
+    std::uint64_t seed = 1;
+    double speed = 1;
+    // Returns true when the replay must stop (a signal).
+    bool (*stop)() = nullptr;
+};
+
+// `brakmoor play --demo FILE`: the replay in the game's window (or headless for --frames).
+int playDemo(const std::string& file, const DemoWindowOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace bm

@@ -52,6 +52,8 @@ struct PlayOptions {
     bool lobby = false;  // start in the multiplayer lobby instead of the main menu
     std::string server;  // HOST:PORT of a room server; empty: an embedded one
     bool sizeGiven = false;  // --width or --height given: the stored window size is not restored
+    std::string demo;        // a demo file to replay instead of the menu
+    double speed = 1;        // the replay's speed at its start
 };
 
 bool haveDisplay() {
@@ -185,6 +187,10 @@ int main(int argc, char** argv) {
     playCmd->add_flag("--realtime", po.realtime, "Pace frames in real time");
     playCmd->add_flag("--lobby", po.lobby, "Start in the multiplayer lobby (rooms, bots' matches) instead of the main menu");
     playCmd->add_option("--server", po.server, "Room server HOST:PORT (default: one embedded in the game)");
+    playCmd->add_option("--demo", po.demo, "Replay this demo file (a recorded room) instead of the menu")
+        ->check(CLI::ExistingFile);
+    playCmd->add_option("--speed", po.speed, "With --demo: the replay's speed at its start, 0.25 to 8")
+        ->check(CLI::Range(0.25, 8.0));
 
     bm::MatchCommand matchCmd(cli);
     bm::DemoCommand demoCmd(cli);
@@ -206,6 +212,23 @@ int main(int argc, char** argv) {
         if (!po.screenshot.empty() && po.frames == 0) {
             std::cerr << "brakmoor: --screenshot needs --frames N\n";
             return 2;
+        }
+        if (!po.demo.empty()) {
+            if (!po.headless && !haveDisplay()) {
+                std::cerr << "brakmoor: no display for the replay (brakmoor demo replay FILE replays without one)\n";
+                return 1;
+            }
+            bm::DemoWindowOptions wo;
+            wo.headless = po.headless;
+            wo.width = po.width;
+            wo.height = po.height;
+            wo.frames = po.frames;
+            wo.dt = po.dt;
+            wo.screenshot = po.screenshot;
+            wo.seed = po.seed;
+            wo.speed = po.speed;
+            wo.stop = [] { return gStopSignal != 0; };
+            return bm::playDemo(po.demo, wo, std::cout, std::cerr);
         }
         // Headless with nothing asked of it, or with no display to open a window on, the game
         // plays a bot match in the terminal instead of a menu no one sees.

@@ -395,8 +395,13 @@ BotMatchReport BotMatch::report() const {
     r.map = options_.map;
     r.mode = options_.mode;
     r.roundsPlayed = roundsPlayed_;
-    for (const PlayerTally& t : players_) {
-        r.players.push_back({t.name, t.team, t.kills.total(), t.deaths.total(), t.suicides});
+    for (std::size_t i = 0; i < players_.size(); ++i) {
+        const PlayerTally& t = players_[i];
+        r.players.push_back({t.name, t.team, t.kills.total(), t.deaths.total(), t.suicides, {}});
+        if (App* a = i < seats_.size() ? seats_[i]->app.get() : nullptr)
+            if (GameObject* room = a->FindWithTag(match::kTagNetwork))
+                if (auto* rmm = room->GetComponent<RoomMultiplayerMenu>(); rmm && rmm->Player)
+                    r.players.back().position = rmm->Player->transform().position();
         r.refusals.undeclaredCalls += t.refusals.undeclaredCalls;
         r.refusals.forbiddenSenders += t.refusals.forbiddenSenders;
         r.refusals.badValues += t.refusals.badValues;
@@ -441,7 +446,8 @@ std::string BotMatchReport::toJson() const {
     j["players"] = nlohmann::json::array();
     for (const BotPlayerResult& p : players)
         j["players"].push_back(
-            {{"name", p.name}, {"team", p.team}, {"kills", p.kills}, {"deaths", p.deaths}, {"suicides", p.suicides}});
+            {{"name", p.name}, {"team", p.team}, {"kills", p.kills}, {"deaths", p.deaths}, {"suicides", p.suicides},
+             {"position", p.position ? nlohmann::json{p.position->x, p.position->y, p.position->z} : nlohmann::json()}});
     j["team_scores"] = {{"Team1Score", team1Score}, {"Team2Score", team2Score}};
     j["kill_feed"] = killFeed;
     j["errors"] = errors;

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ struct BotPlayerResult {
     int kills = 0;
     int deaths = 0;
     int suicides = 0;  // deaths that credited no other player with a kill
+    // Where the player's character stood when the report was made (none: no character then).
+    std::optional<Vector3> position = std::nullopt;
 };
 
 // What the Apps and the embedded server refused from peers: calls no component declared, calls
