@@ -6,6 +6,7 @@
 
 #include "demo/DemoReplay.h"
 #include "match/MatchProtocol.h"
+#include "match/MatchValues.h"
 #include "match/PlayerNetworkController.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "platform/core/App.h"
@@ -113,6 +114,16 @@ void ReplayView::Update() {
     if (in.GetKeyDown(KeyCode::C)) followNext();
     if (in.GetKeyDown(KeyCode::F)) freeCamera();
     if (in.GetKeyDown(KeyCode::Escape) && !(rmm_ && rmm_->isPaused)) app().Quit();
+    // Back before the round's end, the round is on again: the room controller's end of round
+    // (its result, its wait for the next round, which this file never brings) is called off.
+    const double now = replay->position();
+    if (now < lastPosition_ && rmm_ && rmm_->roundEnded && rmm_->roundKnown() &&
+        match::roundTimeLeft(rmm_->referenceTime, match::roundClock(replay->now()), rmm_->roundDuration) > 0) {
+        rmm_->StopAllCoroutines();
+        rmm_->roundEnded = false;
+        rmm_->finalText.clear();
+    }
+    lastPosition_ = now;
     // Game time runs with the replay: its speed, and standing still while it is paused.
     app().time().timeScale = replay->paused() ? 0.0f : static_cast<float>(replay->speed());
 }

@@ -68,6 +68,7 @@ private:
     Ref<GameObject> hidden_;  // the followed copy whose meshes are hidden
     float yaw_ = 0, pitch_ = 0;
     bool opened_ = false;  // the room controller's first pause (its team choice) was closed
+    double lastPosition_ = 0;
 };
 
 }  // namespace bm::content

@@ -203,6 +203,14 @@ TEST(ReplayWindow, SpeedPauseSeekAndTheCamerasInTheWindow) {
     for (int i = 0; i < 1000 && !playback.finished(); ++i) frames(1);
     EXPECT_TRUE(playback.finished());
     EXPECT_NEAR(replay.position(), length, 1e-6);
+    EXPECT_TRUE(rmm->roundEnded);
+    EXPECT_TRUE(drawn(app, "Restarting"));
+    // Back to the start, the round is on again.
+    app.input().tap(KeyCode::Home);
+    frames(3);
+    EXPECT_FALSE(rmm->roundEnded);
+    EXPECT_FALSE(drawn(app, "Restarting"));
+    EXPECT_TRUE(drawn(app, "REPLAY 00:00"));
 }
 
 }  // namespace
