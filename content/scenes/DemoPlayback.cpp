@@ -16,7 +16,7 @@
 #include "match/MatchValues.h"
 #include "match/PlayerNetworkController.h"
 #include "match/RoomMultiplayerMenu.h"
-#include "match/WhoKilledWho.h"
+#include "match/KillFeed.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/InMemoryNetwork.h"
@@ -76,9 +76,9 @@ void PlaybackTally::frame(App& app) {
     }
     // A line shown this frame still has (almost) its whole time left.
     if (GameObject* room = app.FindWithTag(match::kTagNetwork))
-        if (auto* feed = room->GetComponent<WhoKilledWho>())
-            for (const WhoKillWho& line : feed->whoKillWho)
-                if (line.timer > WhoKilledWho::kLineSeconds - 1.5f * app.time().deltaTime - 1e-4f) {
+        if (auto* feed = room->GetComponent<KillFeed>())
+            for (const KillFeedLine& line : feed->lines)
+                if (line.timer > KillFeed::kLineSeconds - 1.5f * app.time().deltaTime - 1e-4f) {
                     std::string text = line.killer + " " + line.middleText;
                     if (!line.killed.empty()) text += " " + line.killed;
                     feed_.push_back(std::move(text));
