@@ -323,6 +323,7 @@ void RoomServer::onMessage(Peer& p, Channel channel, const Packet& packet) {
         case Op::Destroy: return onDestroy(p, r);
         case Op::Rpc: return onRpc(p, r);
         case Op::Stream: return onStream(p, packet);
+        case Op::StreamAck: return onStreamAck(p, r);
         case Op::Hello:
             kick(p, RejectKind::Malformed, ErrorCode::MalformedMessage, "greeted twice");
             return;
@@ -994,9 +995,9 @@ void RoomServer::onStream(Peer& p, const Packet& packet) {
     auto it = p.room->views.find(*id);
     if (it == p.room->views.end()) {
         net::StreamDecoder check;
-        bool keyframe = false;
-        if (!check.decode(r, codec_, {}, &keyframe) && keyframe) return malformed(p, r, "stream");
-        if (keyframe && *id / kViewIdStride == p.actor) {
+        net::StreamHeader h;
+        if (!check.decode(r, codec_, {}, &h) && h.keyframe && !h.stale) return malformed(p, r, "stream");
+        if (h.keyframe && *id / kViewIdStride == p.actor) {
             // Its creation is still on the way: without this keyframe the deltas that follow
             // could not be read here, and the client would be taken for a broken one.
             std::erase_if(p.earlyKeyframes, [&](const auto& e) { return e.first == *id; });
@@ -1012,21 +1013,52 @@ void RoomServer::onStream(Peer& p, const Packet& packet) {
         kick(p, RejectKind::Forbidden, ErrorCode::Forbidden, "streamed an object of another player");
         return;
     }
-    bool keyframe = false;
-    if (!v.decoder.decode(r, codec_, {}, &keyframe)) return malformed(p, r, "stream");
-    if (keyframe) {
+    net::StreamHeader h;
+    if (!v.decoder.decode(r, codec_, {}, &h)) {
+        if (!h.stale) return malformed(p, r, "stream");
+        // Against a baseline lost on the way here (the owner repeats it), or an older keyframe.
+        metrics_.staleDropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (h.keyframe) {
         v.keyframe = packet;
         v.delta.reset();
     } else {
         v.delta = packet;
     }
-    // On the owner's lane: sequenced against the owner's own updates only.
+    // On the owner's lane: sequenced against the owner's own updates only. A keyframe that the
+    // owner repeats until acknowledged goes unreliably too, so its loss holds nothing back.
     const std::size_t firstCopy = out_.size();
-    broadcast(*p.room, packet, p.id, net::streamLane(v.owner), keyframe ? Delivery::Reliable : Delivery::Unreliable);
+    broadcast(*p.room, packet, p.id, net::streamLane(v.owner),
+              h.keyframe && !h.repeated ? Delivery::Reliable : Delivery::Unreliable);
     if (flushInterval_ > 0)
         for (std::size_t i = firstCopy; i < out_.size(); ++i) out_[i].arrived = now_;
     metrics_.streamsRelayed.fetch_add(1, std::memory_order_relaxed);
     ++relayedThisTurn_;
+}
+
+void RoomServer::onStreamAck(Peer& p, ByteReader& r) {
+    auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+    auto number = static_cast<std::uint32_t>(r.varuintMax(StreamDecoder::kMaxNumber));
+    if (!r.finish()) return malformed(p, r, "stream acknowledgement");
+    if (!p.room) return;
+    auto it = p.room->views.find(id);
+    // Only the baseline held here now means anything to the owner (an older one is replaced).
+    if (it == p.room->views.end() || it->second.owner == p.actor || number == 0 ||
+        number != it->second.decoder.baselineNumber()) {
+        metrics_.staleDropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    View& v = it->second;
+    auto& acknowledged = v.acknowledged;
+    if (auto a = acknowledged.find(p.actor); a != acknowledged.end() && a->second == number) return;
+    // Bounded however many actors come and go; an acknowledgement passed on twice does no harm.
+    if (acknowledged.size() >= 2 * static_cast<std::size_t>(std::max(1, p.room->options.maxPlayers))) acknowledged.clear();
+    acknowledged[p.actor] = number;
+    // Reliably and once per receiver and baseline: the receiver repeats its acknowledgement only
+    // while the keyframes come.
+    if (Peer* o = peerOfActor(*p.room, v.owner))
+        send(o->id, makePacket(encodeStreamAck(id, number, p.actor)), net::streamLane(v.owner), Delivery::Reliable);
 }
 
 void RoomServer::timers() {

@@ -109,6 +109,8 @@ private:
         net::Packet keyframe;
         net::Packet delta;
         net::StreamDecoder decoder;
+        // Per receiving actor, the stream baseline whose acknowledgement went on to the owner.
+        std::map<std::int32_t, std::uint32_t> acknowledged;
         // The calls to AllBuffered, in order, with their callers: a late joiner gets them after
         // the creation. Their bytes count in `reserved`.
         std::vector<std::pair<std::int32_t, net::Packet>> buffered;
@@ -195,6 +197,7 @@ private:
     void onRpc(Peer& p, net::ByteReader& r);
     void keepForJoiners(Peer& p, View& v, const net::Packet& call);
     void onStream(Peer& p, const net::Packet& packet);
+    void onStreamAck(Peer& p, net::ByteReader& r);
 
     void createRoom(Peer& p, const std::string& name, const net::RoomOptionsMsg& o, net::PropertyTable roomProps,
                     const net::PropertyTable& playerProps);

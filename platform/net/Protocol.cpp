@@ -189,6 +189,14 @@ std::vector<std::uint8_t> encodeViewId(Op op, std::int32_t viewId) {
     return w.take();
 }
 
+std::vector<std::uint8_t> encodeStreamAck(std::int32_t viewId, std::uint32_t baseline, std::int32_t actor) {
+    ByteWriter w = start(Op::StreamAck, 12);
+    w.varint(viewId);
+    w.varuint(baseline);
+    if (actor != 0) w.varint(actor);
+    return w.take();
+}
+
 std::vector<std::uint8_t> encodeRpc(std::int32_t viewId, RpcTarget target, const std::string& method,
                                     const std::vector<Value>& args) {
     ByteWriter w = start(Op::Rpc, 32);

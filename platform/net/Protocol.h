@@ -5,7 +5,8 @@
 // Every message starts with one opcode byte. The connection opens with Hello, which carries the
 // magic "BM" and the protocol version; a server that speaks another version answers Reject and
 // closes. Operations, calls and events travel on the reliable ordered channel; object streams on
-// the stream channel (keyframes reliable, deltas unreliable and sequenced; see StreamEncoder).
+// the stream lanes (unreliable and sequenced; keyframes repeated until acknowledged, or sent
+// reliably; see StreamEncoder).
 // Decoders never trust a length: every count and string is checked against CodecLimits first.
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,7 @@
 namespace bm::net {
 
 inline constexpr std::uint16_t kProtocolMagic = 0x424d;  // "BM"
-inline constexpr std::uint8_t kProtocolVersion = 2;
+inline constexpr std::uint8_t kProtocolVersion = 3;
 // View ids are actor * kViewIdStride + n, so a client allocates them without asking the server
 // and the server can tell the owner range of every id.
 inline constexpr std::int32_t kViewIdStride = 100000;
@@ -39,6 +40,9 @@ enum class Op : std::uint8_t {
     Rpc = 11,
     // both directions: the server relays a client's stream message unchanged
     Stream = 12,
+    // both directions: a receiver holds a view's stream baseline (varint view id, varint baseline
+    // number); the server passes it on to the view's owner with the receiver's actor number added
+    StreamAck = 13,
     // server to client
     Welcome = 32,
     Reject = 33,
@@ -167,6 +171,8 @@ std::vector<std::uint8_t> encodeSetProperties(std::int32_t target, const Propert
                                               const PropertyTable* expected);
 std::vector<std::uint8_t> encodeInstantiate(const InstantiateMsg& m, bool withOwner);
 std::vector<std::uint8_t> encodeViewId(Op op, std::int32_t viewId);  // Destroy, Destroyed
+// `actor` 0: a receiver's acknowledgement to the server; otherwise the server's to the owner.
+std::vector<std::uint8_t> encodeStreamAck(std::int32_t viewId, std::uint32_t baseline, std::int32_t actor = 0);
 std::vector<std::uint8_t> encodeRpc(std::int32_t viewId, RpcTarget target, const std::string& method,
                                     const std::vector<Value>& args);
 std::vector<std::uint8_t> encodeReject(Op op, ErrorCode code, const std::string& reason);  // Reject, Goodbye

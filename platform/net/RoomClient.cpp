@@ -364,7 +364,7 @@ void RoomClient::clearRoom(bool emitDestroyed) {
     ids.insert(ids.end(), destroying_.begin(), destroying_.end());
     objects_.clear();
     destroying_.clear();
-    encoders_.clear();
+    ownStreams_.clear();
     decoders_.clear();
     for (auto& [actor, p] : players_) {
         p->inRoom_ = false;
@@ -664,6 +664,7 @@ void RoomClient::applyMessage(const Packet& packet) {
             objectInstantiated.emit(stored);
             return;
         }
+        case Op::StreamAck: return acknowledgeStream(r);
         case Op::Destroyed: {
             auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
             if (!r.finish()) return;
@@ -694,7 +695,13 @@ void RoomClient::applyMessage(const Packet& packet) {
                 if (decoders_.size() >= kMaxStreamBaselines) return;
                 it = decoders_.emplace(*id, StreamDecoder{}).first;
             }
-            auto values = it->second.decode(s, limits_, resolver());
+            StreamHeader h;
+            auto values = it->second.decode(s, limits_, resolver(), &h);
+            if (values && h.repeated) {
+                // Its owner repeats the keyframe until every member says it holds the baseline.
+                outbox_.push_back({streamLane(*id / kViewIdStride), Delivery::Unreliable,
+                                   makePacket(encodeStreamAck(*id, h.number))});
+            }
             auto obj = objects_.find(*id);
             if (!values || obj == objects_.end() || obj->second.owner == local_) return;
             StreamEvent ev{*id, std::move(*values), obj->second.owner};
@@ -837,7 +844,7 @@ bool RoomClient::destroy(std::int32_t viewId) {
     auto it = objects_.find(viewId);
     if (state_ != ClientState::Joined || it == objects_.end() || it->second.owner != local_) return false;
     objects_.erase(it);
-    encoders_.erase(viewId);
+    ownStreams_.erase(viewId);
     // Calls that the server ordered before this destroy are still on their way here; the view
     // stays addressable until the server's echo of the destroy says that none is left.
     if (destroying_.size() < kMaxDestroying) destroying_.insert(viewId);
@@ -866,9 +873,41 @@ bool RoomClient::rpc(std::int32_t viewId, const std::string& method, RpcTarget t
 
 bool RoomClient::sendStream(std::int32_t viewId, const std::vector<Value>& values) {
     if (state_ != ClientState::Joined || !isMine(viewId)) return false;
-    EncodedStream s = encoders_[viewId].encode(viewId, values);
-    queue(std::move(s.bytes), Channel::Stream, s.keyframe ? Delivery::Reliable : Delivery::Unreliable);
+    OwnStream& s = ownStreams_[viewId];
+    // A member who joined since, and holds no baseline yet, makes the updates keyframes again.
+    if (const std::uint32_t n = s.encoder.baselineNumber(); n != 0) {
+        if (everyoneHolds(s)) s.encoder.acknowledge(n);
+        else s.encoder.unsettle();
+    }
+    EncodedStream e = s.encoder.encode(viewId, values);
+    Packet packet = makePacket(std::move(e.bytes));
+    s.lastKeyframe = e.keyframe ? packet : Packet{};
+    s.tick = streamTick_;
+    outbox_.push_back({Channel::Stream, Delivery::Unreliable, std::move(packet)});
     return true;
+}
+
+bool RoomClient::everyoneHolds(const OwnStream& s) const {
+    const std::uint32_t n = s.encoder.baselineNumber();
+    for (const auto& [actor, p] : players_) {
+        auto h = s.held.find(actor);
+        if (h == s.held.end() || h->second < n) return false;
+    }
+    return true;
+}
+
+void RoomClient::acknowledgeStream(ByteReader& r) {
+    auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+    auto number = static_cast<std::uint32_t>(r.varuintMax(StreamDecoder::kMaxNumber));
+    auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+    if (!r.finish()) return;
+    auto it = ownStreams_.find(id);
+    if (it == ownStreams_.end() || number > it->second.encoder.baselineNumber()) return;
+    auto& held = it->second.held;
+    // Bounded however many actors come and go; one forgotten only costs a few keyframes.
+    if (held.size() >= 4096 && !held.count(actor)) held.clear();
+    std::uint32_t& h = held[actor];
+    h = std::max(h, number);
 }
 
 void RoomClient::sendNow() {
@@ -885,6 +924,12 @@ bool RoomClient::streamDue() {
     if (t < nextStream_) return false;
     double period = 1.0 / std::max(0.1, settings_.sendRateOnSerialize);
     nextStream_ = std::max(nextStream_ + period, t + period * 0.5);
+    // A view that stopped sending (hidden, disabled) before every member held its last keyframe:
+    // that keyframe goes again, or a receiver that lost it would keep an old text.
+    for (auto& [id, s] : ownStreams_)
+        if (s.tick != streamTick_ && s.lastKeyframe && !everyoneHolds(s))
+            outbox_.push_back({Channel::Stream, Delivery::Unreliable, s.lastKeyframe});
+    ++streamTick_;
     return true;
 }
 

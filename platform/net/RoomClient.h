@@ -256,8 +256,19 @@ private:
     std::uint64_t epoch_ = 0;
     std::map<std::int32_t, NetworkObject> objects_;
     std::set<std::int32_t> destroying_;  // own destroys the server has not echoed yet
-    std::map<std::int32_t, StreamEncoder> encoders_;
+    // The stream of an own view: its updates travel unreliably, and a keyframe is repeated (with the
+    // newer values) until every other member of the room holds its baseline.
+    struct OwnStream {
+        StreamEncoder encoder{Delivery::Unreliable};
+        std::map<std::int32_t, std::uint32_t> held;  // per actor, the newest baseline acknowledged
+        Packet lastKeyframe;                          // while the baseline is not settled
+        std::uint64_t tick = 0;                       // the stream tick it was last sent in
+    };
+    bool everyoneHolds(const OwnStream& s) const;
+    void acknowledgeStream(ByteReader& r);
+    std::map<std::int32_t, OwnStream> ownStreams_;
     std::map<std::int32_t, StreamDecoder> decoders_;
+    std::uint64_t streamTick_ = 0;
     std::int32_t nextViewNumber_ = 1;
     // Own plain writes still on their way to the server, per (table, key): until the last one is
     // echoed, values for that key from the server are older than the local one and are skipped.

@@ -87,34 +87,40 @@ Quaternion StreamEncoder::unpackQuaternion(std::uint32_t bits) {
 }
 
 EncodedStream StreamEncoder::encode(std::int32_t viewId, const std::vector<Value>& values) {
-    bool key = !hasKeyframe_ || values.size() != keyframe_.size();
-    if (!key) {
-        for (std::size_t i = 0; i < values.size() && !key; ++i) {
-            if (values[i].index() != keyframe_[i].index()) key = true;
-            else if (std::holds_alternative<std::string>(values[i]) && !wireEqual(values[i], keyframe_[i])) key = true;
-        }
+    const std::size_t count = values.size() > 127 ? 127 : values.size();
+    bool fresh = !hasBaseline_ || count != baseline_.size();
+    for (std::size_t i = 0; i < count && !fresh; ++i) {
+        if (values[i].index() != baseline_[i].index()) fresh = true;
+        else if (std::holds_alternative<std::string>(values[i]) && !wireEqual(values[i], baseline_[i])) fresh = true;
     }
+    if (fresh) {
+        baseline_.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
+        hasBaseline_ = true;
+        settled_ = false;
+        if (number_ < UINT32_MAX / 2) ++number_;
+    }
+    const bool key = !settled_;
+    const bool repeated = key && keyframes_ == Delivery::Unreliable;
     EncodedStream out;
-    ByteWriter w(8 + values.size() * 14);
+    ByteWriter w(10 + values.size() * 14 * (key ? 2 : 1));
     w.u8(static_cast<std::uint8_t>(Op::Stream));
     w.varint(viewId);
-    std::size_t count = values.size() > 127 ? 127 : values.size();
     w.u8(static_cast<std::uint8_t>((key ? 0x80 : 0) | count));
-    if (key) {
-        for (std::size_t i = 0; i < count; ++i) writeTagged(w, values[i]);
-        keyframe_.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
-        hasKeyframe_ = true;
-    } else {
-        std::size_t maskAt = w.size();
-        for (std::size_t i = 0; i < (count + 7) / 8; ++i) w.u8(0);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (wireEqual(values[i], keyframe_[i])) continue;
-            w.bytes()[maskAt + i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
-            writePayload(w, values[i]);
-        }
+    w.varuint(key ? (std::uint64_t{number_} << 1) | (repeated ? 1u : 0u) : number_);
+    if (key)
+        for (const Value& v : baseline_) writeTagged(w, v);
+    const std::size_t maskAt = w.size();
+    for (std::size_t i = 0; i < (count + 7) / 8; ++i) w.u8(0);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (wireEqual(values[i], baseline_[i])) continue;
+        w.bytes()[maskAt + i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+        writePayload(w, values[i]);
     }
+    // Sent reliably, a keyframe reaches every receiver: the baseline is settled once it leaves.
+    if (key && keyframes_ == Delivery::Reliable) settled_ = true;
     out.bytes = w.take();
     out.keyframe = key;
+    out.repeated = repeated;
     return out;
 }
 

@@ -8,47 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/InMemoryNetwork.h"
-#include "platform/net/RoomClient.h"
-#include "server/RoomServer.h"
+#include "tests/netcode/LossyRoom.h"
 
 namespace bm::net {
 namespace {
 
 TEST(CallOrder, CallsToOneObjectArriveInOneOrderOnEveryDeviceThroughLoss) {
-    auto network = InMemoryNetwork::create();
-    network->setSeed(5);
     LinkConditions link;
     link.delay = 0.04;
     link.jitter = 0.01;
     link.loss = 0.1;
-    network->setConditions(link, link);
-    auto serverHost = network->listen("server");
-    server::RoomServer server(*serverHost, network->clock());
-
-    std::vector<std::unique_ptr<RoomClient>> clients;
-    for (const char* name : {"Victim", "Shooter A", "Shooter B", "Watcher"}) {
-        clients.push_back(std::make_unique<RoomClient>(network->endpoint(), network->clock()));
-        clients.back()->settings().serverAddress = "server";
-        clients.back()->setNickname(name);
-        ASSERT_TRUE(clients.back()->connect("v0.0.1"));
-    }
-    auto pumpUntil = [&](const std::function<bool()>& done, double seconds) {
-        for (double t = 0; t < seconds; t += 0.005) {
-            if (done()) return true;
-            network->advance(0.005);
-            server.serviceOnce(0);
-            for (auto& c : clients) c->service();
-        }
-        return done();
-    };
-    ASSERT_TRUE(pumpUntil([&] { for (auto& c : clients) if (!c->inLobby()) return false; return true; }, 30));
+    netcode::LossyRoom room(5, link);
+    for (const char* name : {"Victim", "Shooter A", "Shooter B", "Watcher"}) ASSERT_TRUE(room.addClient(name));
+    auto& clients = room.clients;
+    auto pumpUntil = [&](const std::function<bool()>& done, double seconds) { return room.pumpUntil(done, seconds); };
     RoomOptions options;
     options.maxPlayers = 8;
-    ASSERT_TRUE(clients[0]->createRoom("Order", options));
-    ASSERT_TRUE(pumpUntil([&] { return clients[0]->inRoom(); }, 30));
-    for (std::size_t i = 1; i < clients.size(); ++i) ASSERT_TRUE(clients[i]->joinRoom("Order"));
-    ASSERT_TRUE(pumpUntil([&] { for (auto& c : clients) if (!c->inRoom()) return false; return true; }, 30));
+    ASSERT_TRUE(room.gather("Order", options));
 
     const std::int32_t victim = clients[0]->instantiate("Target", Vector3(0, 0, 0), Quaternion::identity(), 0);
     ASSERT_GT(victim, 0);
