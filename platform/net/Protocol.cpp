@@ -2,6 +2,44 @@
 
 namespace bm::net {
 
+const char* opName(Op op) {
+    switch (op) {
+        case Op::Hello: return "Hello";
+        case Op::TimeRequest: return "TimeRequest";
+        case Op::JoinLobby: return "JoinLobby";
+        case Op::CreateRoom: return "CreateRoom";
+        case Op::JoinRoom: return "JoinRoom";
+        case Op::LeaveRoom: return "LeaveRoom";
+        case Op::SetNickname: return "SetNickname";
+        case Op::SetProperties: return "SetProperties";
+        case Op::Instantiate: return "Instantiate";
+        case Op::Destroy: return "Destroy";
+        case Op::Rpc: return "Rpc";
+        case Op::Stream: return "Stream";
+        case Op::StreamAck: return "StreamAck";
+        case Op::Welcome: return "Welcome";
+        case Op::Reject: return "Reject";
+        case Op::TimeReply: return "TimeReply";
+        case Op::JoinedLobby: return "JoinedLobby";
+        case Op::RoomList: return "RoomList";
+        case Op::JoinedRoom: return "JoinedRoom";
+        case Op::OpFailed: return "OpFailed";
+        case Op::LeftRoom: return "LeftRoom";
+        case Op::PlayerJoined: return "PlayerJoined";
+        case Op::PlayerLeft: return "PlayerLeft";
+        case Op::MasterChanged: return "MasterChanged";
+        case Op::NicknameChanged: return "NicknameChanged";
+        case Op::PropertiesChanged: return "PropertiesChanged";
+        case Op::PropertiesRejected: return "PropertiesRejected";
+        case Op::Instantiated: return "Instantiated";
+        case Op::Destroyed: return "Destroyed";
+        case Op::RpcEvent: return "RpcEvent";
+        case Op::Goodbye: return "Goodbye";
+        case Op::Redirect: return "Redirect";
+    }
+    return "unknown";
+}
+
 const char* errorCodeName(ErrorCode c) {
     switch (c) {
         case ErrorCode::None: return "none";

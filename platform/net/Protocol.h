@@ -88,6 +88,8 @@ enum class ErrorCode : std::uint8_t {
 };
 
 const char* errorCodeName(ErrorCode c);
+// The operation's name for the log ("unknown" for a code no operation has).
+const char* opName(Op op);
 
 // AllBuffered: as All, and the server keeps the call with its object for the players who join
 // later (they get it right after the object's creation) until the object goes or its caller leaves

@@ -45,6 +45,26 @@ const char* disconnectReasonName(DisconnectReason r) {
     return "?";
 }
 
+const char* droppedMessageName(DroppedMessage d) {
+    switch (d) {
+        case DroppedMessage::Malformed: return "malformed";
+        case DroppedMessage::UnknownOperation: return "unknown operation";
+        case DroppedMessage::OutOfState: return "not expected now";
+        case DroppedMessage::UnknownTarget: return "names a player or object not here";
+        case DroppedMessage::Duplicate: return "already here";
+        case DroppedMessage::Stale: return "stale";
+        case DroppedMessage::Overflow: return "too many held";
+        case DroppedMessage::Count: break;
+    }
+    return "?";
+}
+
+std::uint64_t ClientStatistics::droppedTotal() const {
+    std::uint64_t n = 0;
+    for (auto d : dropped) n += d;
+    return n;
+}
+
 RoomClient::RoomClient(std::unique_ptr<Transport> transport, Clock clock, Log* log)
     : transport_(std::move(transport)), clock_(clock ? std::move(clock) : steadyClock()), log_(log) {
     local_ = std::make_shared<Player>(0, "", true);
@@ -143,13 +163,17 @@ void RoomClient::hopFailed(ErrorCode code, const std::string& reason) {
         if (hopTo(hop_.from)) return;
     }
     // Not even the server the client came from answers: the failure, then the disconnect.
+    reportHopFailure();
+    if (state_ != ClientState::Disconnected) applyDisconnect();
+}
+
+void RoomClient::reportHopFailure() {
     Hop h = hop_;
     hop_ = Hop{};
     state_ = ClientState::ConnectedToMaster;
     lastError_ = h.failReason;
     if (pendingJoin_.op == Op::CreateRoom) createFailed.emit(h.failCode, h.failReason);
     else joinFailed.emit(h.failCode, h.failReason);
-    if (state_ != ClientState::Disconnected) applyDisconnect();
 }
 
 void RoomClient::disconnect() {
@@ -215,20 +239,34 @@ void RoomClient::service() {
         queue_.pop_front();
         apply(h);
     }
+    repeatUnheldKeyframes(now());
     std::lock_guard io(ioMutex_);
     flushOutgoing(now(), false);
+}
+
+void RoomClient::repeatUnheldKeyframes(double t) {
+    if (state_ != ClientState::Joined) return;
+    // A view that stopped sending (hidden, disabled) before every member held its last keyframe:
+    // that keyframe goes again, or a member that lost it would keep an old text. Only once the view
+    // has missed its send tick, so a view that sends on time never has an old update repeated.
+    const double wait = 1.5 / std::max(0.1, settings_.sendRateOnSerialize);
+    for (auto& [id, s] : ownStreams_) {
+        if (!s.lastKeyframe || t - s.sentAt < wait || everyoneHolds(s)) continue;
+        outbox_.push_back({Channel::Stream, Delivery::Unreliable, s.lastKeyframe});
+        s.sentAt = t;
+    }
 }
 
 void RoomClient::handleTransport(const TransportEvent& ev, double t) {
     if (ev.peer != peer_ || peer_ == 0) return;
     switch (ev.type) {
         case TransportEvent::Type::Connected: {
-            transportUp_ = true;
             HelloMsg hello;
             hello.appId = settings_.appId;
             hello.gameVersion = settings_.appVersion.empty() ? gameVersion_ : gameVersion_ + "_" + settings_.appVersion;
             hello.nickname = local_->nickname_;
             std::lock_guard io(ioMutex_);
+            transportUp_ = true;
             transport_->send(peer_, Channel::Reliable, Delivery::Reliable, makePacket(encodeHello(hello)));
             transport_->flush();
             break;
@@ -238,18 +276,20 @@ void RoomClient::handleTransport(const TransportEvent& ev, double t) {
             if (hop_.active && state_ == ClientState::Joining) h.hopLost = true;
             else h.disconnect = true;
             queue_.push_back(std::move(h));
+            // The keep-alive worker reads both under the lock.
+            std::lock_guard io(ioMutex_);
             transportUp_ = false;
             peer_ = 0;
             break;
         }
         case TransportEvent::Type::Received: {
-            if (!ev.data || ev.data->empty()) return;
+            if (!ev.data || ev.data->empty()) return dropped(Op{0}, DroppedMessage::Malformed);
             auto op = static_cast<Op>((*ev.data)[0]);
             if (op == Op::TimeReply) {
-                handleTimeReply(ev.data, t);
+                if (const auto drop = handleTimeReply(ev.data, t)) dropped(op, *drop);
                 return;
             }
-            if (queue_.size() >= kMaxHeld && op == Op::Stream) return;
+            if (queue_.size() >= kMaxHeld && op == Op::Stream) return dropped(op, DroppedMessage::Overflow);
             Held h;
             h.packet = ev.data;
             queue_.push_back(std::move(h));
@@ -258,13 +298,13 @@ void RoomClient::handleTransport(const TransportEvent& ev, double t) {
     }
 }
 
-void RoomClient::handleTimeReply(const Packet& p, double t) {
+RoomClient::Outcome RoomClient::handleTimeReply(const Packet& p, double t) {
     ByteReader r(p->data() + 1, p->size() - 1);
     double sent = r.f64();
     double server = r.f64();
-    if (!r.finish() || !std::isfinite(sent) || !std::isfinite(server) || sent > t) return;
+    if (!r.finish() || !std::isfinite(sent) || !std::isfinite(server) || sent > t) return DroppedMessage::Malformed;
     double rtt = t - sent;
-    if (rtt > 10.0) return;
+    if (rtt > 10.0) return DroppedMessage::Stale;
     double offset = server + rtt / 2 - t;
     samples_.emplace_back(rtt, offset);
     if (samples_.size() > kTimeSamples) samples_.pop_front();
@@ -274,6 +314,7 @@ void RoomClient::handleTimeReply(const Packet& p, double t) {
     offset_ = best->second;
     synced_ = true;
     rttMs_ = rttMs_ == 0.0 ? rtt * 1000.0 : rttMs_ * 0.8 + rtt * 1000.0 * 0.2;
+    return kUsed;
 }
 
 double RoomClient::serverTime() const {
@@ -335,9 +376,9 @@ void RoomClient::applyDisconnect() {
     {
         std::lock_guard io(ioMutex_);
         if (peer_) transport_->disconnect(peer_);
+        peer_ = 0;
+        transportUp_ = false;
     }
-    peer_ = 0;
-    transportUp_ = false;
     state_ = ClientState::Disconnected;
     address_.clear();
     hop_ = Hop{};
@@ -387,9 +428,9 @@ void RoomClient::backToLobby() {
     state_ = inLobbyOnServer_ ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;
 }
 
-void RoomClient::removePlayer(std::int32_t actor) {
+bool RoomClient::removePlayer(std::int32_t actor) {
     auto it = players_.find(actor);
-    if (it == players_.end()) return;
+    if (it == players_.end()) return false;
     PlayerRef p = it->second;
     std::vector<std::int32_t> gone;
     for (auto& [id, o] : objects_)
@@ -404,312 +445,377 @@ void RoomClient::removePlayer(std::int32_t actor) {
     p->master_ = false;
     if (departed_.size() < kMaxDeparted) departed_[actor] = p;
     playerDisconnected.emit(p);
+    return true;
 }
 
 void RoomClient::applyMessage(const Packet& packet) {
     const Bytes& b = *packet;
     ByteReader r(b.data() + 1, b.size() - 1);
-    auto op = static_cast<Op>(b[0]);
+    const auto op = static_cast<Op>(b[0]);
+    if (const auto drop = handle(op, r, b)) dropped(op, *drop);
+}
+
+RoomClient::Outcome RoomClient::handle(Op op, ByteReader& r, const Bytes& b) {
     switch (op) {
-        case Op::Welcome: {
-            const double wall = r.f64();
-            double server = r.f64();
-            bool hopping = hop_.active && state_ == ClientState::Joining;
-            if (!r.finish() || (state_ != ClientState::Connecting && !hopping)) return;
-            // A wall clock that is not a plausible Unix time (an older server sends 0) is not used.
-            welcomeWallTime_ = std::isfinite(wall) && wall > 1.0e9 && wall < 1.0e11 ? wall : 0.0;
-            welcomeServerTime_ = server;
-            welcomeAt_ = now();
-            nextTimeRequest_ = 0.0;
-            timeRequestsSent_ = 0;
-            // The first clock request goes out with the next flush.
-            nextFlush_ = 0.0;
-            ++timeRequestsSent_;
-            outbox_.push_back({callLane(0), Delivery::Reliable, makePacket(encodeTime(Op::TimeRequest, now(), 0))});
-            nextTimeRequest_ = now() + 0.25;
-            if (hopping) {
-                // In the lobby first, so that a failure leaves the client in a lobby as on one server.
-                if (settings_.autoJoinLobby) {
-                    queue(encodeOp(Op::JoinLobby));
-                    quietLobby_ = true;
-                }
-                if (!hop_.returning) {
-                    if (pendingJoin_.op == Op::CreateRoom)
-                        queue(encodeCreateRoom(pendingJoin_.name, pendingJoin_.options, pendingJoin_.roomProps,
-                                               local_->properties_, true));
-                    else
-                        queue(encodeJoinRoom(pendingJoin_.name, local_->properties_, true));
-                    return;
-                }
-                Hop h = hop_;
-                hop_ = Hop{};
-                state_ = ClientState::ConnectedToMaster;
-                lastError_ = h.failReason;
-                if (pendingJoin_.op == Op::CreateRoom) createFailed.emit(h.failCode, h.failReason);
-                else joinFailed.emit(h.failCode, h.failReason);
-                return;
-            }
-            state_ = ClientState::ConnectedToMaster;
-            if (settings_.autoJoinLobby) queue(encodeOp(Op::JoinLobby));
-            connected.emit();
-            return;
-        }
+        case Op::Welcome: return onWelcome(r);
         case Op::Reject:
-        case Op::Goodbye: {
-            auto code = static_cast<ErrorCode>(r.u8());
-            std::string reason = r.str(limits_.maxStringBytes);
-            if (!r.ok()) return;
-            if (hop_.active && state_ == ClientState::Joining) {
-                if (!hop_.returning) {
-                    hopFailed(code, "the room's server " + address_ + " refused the client: " + reason);
-                    return;
-                }
-                // The server the client came from refuses it now: report the failure, then the end.
-                hopFailed(hop_.failCode, hop_.failReason);
-                return;
-            }
-            lastError_ = reason;
-            if (code == ErrorCode::ServerShutdown) pendingReason_ = DisconnectReason::ServerShutdown;
-            else if (code == ErrorCode::WrongProtocolVersion || code == ErrorCode::ServerFull)
-                pendingReason_ = DisconnectReason::Rejected;
-            else pendingReason_ = DisconnectReason::Kicked;
-            logInfo("room service: " + reason);
-            // The server closes the connection after this message; no need to wait for the transport.
-            applyDisconnect();
-            return;
-        }
-        case Op::JoinedLobby:
-            inLobbyOnServer_ = true;
-            if (state_ == ClientState::ConnectedToMaster) state_ = ClientState::JoinedLobby;
-            if (std::exchange(quietLobby_, false)) return;
-            joinedLobby.emit();
-            return;
-        case Op::Redirect: {
-            auto m = decodeRedirect(r, limits_);
-            if (!m || state_ != ClientState::Joining || m->op != pendingJoin_.op) return;
-            if (hop_.active) {
-                if (!hop_.returning) hopFailed(ErrorCode::ServiceUnavailable, "the room's server " + address_ + " sent the client on again");
-                return;
-            }
-            followRedirect(*m);
-            return;
-        }
-        case Op::RoomList: {
-            auto rooms = decodeRoomList(r, limits_);
-            if (!rooms) return;
-            roomList_.clear();
-            for (auto& e : *rooms)
-                roomList_.push_back({e.name, e.listedProperties, e.playerCount, e.maxPlayers, e.isVisible, e.isOpen});
-            roomListUpdated.emit();
-            return;
-        }
-        case Op::JoinedRoom: {
-            auto m = decodeJoinedRoom(r, limits_, {});
-            if (!m || state_ != ClientState::Joining) return;
-            clearRoom(false);
-            inLobbyOnServer_ = false;
-            local_->actor_ = m->actor;
-            local_->inRoom_ = true;
-            for (auto& e : m->players) {
-                PlayerRef p = e.actor == m->actor ? local_ : std::make_shared<Player>(e.actor, e.nickname, false);
-                // Our own name stays the one we asked for last: a name set after the join request
-                // follows it on the same ordered channel, and the server would not echo it to us.
-                if (p != local_) p->nickname_ = e.nickname;
-                p->inRoom_ = true;
-                if (p != local_) players_[e.actor] = p;
-            }
-            // Decoded again now that the players exist, so player values map to them.
-            ByteReader again(b.data() + 1, b.size() - 1);
-            auto full = decodeJoinedRoom(again, limits_, resolver());
-            if (!full) return;
-            for (auto& e : full->players) {
-                PlayerRef p = e.actor == m->actor ? local_ : players_[e.actor];
-                p->properties_ = e.properties;
-            }
-            masterActor_ = m->masterActor;
-            if (PlayerRef mp = player(masterActor_)) mp->master_ = true;
-            room_.name = m->roomName;
-            room_.properties = full->roomProperties;
-            room_.propsListedInLobby = m->options.propsListedInLobby;
-            room_.masterOnlyKeys = m->options.masterOnlyKeys;
-            room_.maxPlayers = m->options.maxPlayers;
-            room_.isVisible = m->options.isVisible;
-            room_.isOpen = m->options.isOpen;
-            state_ = ClientState::Joined;
-            hop_ = Hop{};
-            if (m->created) createdRoom.emit();
-            joinedRoom.emit();
-            return;
-        }
-        case Op::OpFailed: {
-            auto failed = static_cast<Op>(r.u8());
-            auto code = static_cast<ErrorCode>(r.u8());
-            std::string reason = r.str(limits_.maxStringBytes);
-            if (!r.finish()) return;
-            if (failed != Op::CreateRoom && failed != Op::JoinRoom) {
-                // A write or object the server refused (a room's limit): the client stays; the
-                // refused change is undone by the messages that follow.
-                lastError_ = reason;
-                logInfo("room service refused an operation: " + reason);
-                return;
-            }
-            if (hop_.returning) return;  // an answer of the server being left
-            if (failed == Op::SetProperties) {
-                // A write the server refused (a master-only key written by a client that is not
-                // the master any more); the PropertiesRejected that follows restores the cache.
-                if (log_) log_->warning("room service refused a property write: " + reason);
-                return;
-            }
-            hop_ = Hop{};
-            if (state_ == ClientState::Joining) backToLobby();
-            lastError_ = reason;
-            if (failed == Op::CreateRoom) createFailed.emit(code, reason);
-            else joinFailed.emit(code, reason);
-            return;
-        }
-        case Op::LeftRoom: {
-            clearRoom(true);
-            state_ = ClientState::ConnectedToMaster;
-            inLobbyOnServer_ = false;
-            if (settings_.autoJoinLobby) queue(encodeOp(Op::JoinLobby));
-            leftRoom.emit();
-            return;
-        }
-        default: break;
+        case Op::Goodbye: return onRefusal(r);
+        case Op::JoinedLobby: return onJoinedLobby();
+        case Op::Redirect: return onRedirect(r);
+        case Op::RoomList: return onRoomList(r);
+        case Op::JoinedRoom: return onJoinedRoom(r, b);
+        case Op::OpFailed: return onOpFailed(r);
+        case Op::LeftRoom: return onLeftRoom();
+        case Op::PlayerJoined:
+        case Op::PlayerLeft:
+        case Op::MasterChanged:
+        case Op::NicknameChanged:
+        case Op::PropertiesChanged:
+        case Op::PropertiesRejected:
+        case Op::Instantiated:
+        case Op::Destroyed:
+        case Op::RpcEvent:
+        case Op::Stream:
+        case Op::StreamAck: break;
+        default: return DroppedMessage::UnknownOperation;
     }
-    if (state_ != ClientState::Joined && state_ != ClientState::Leaving) return;  // room events only
+    // Room events: only in a room (or while leaving it, until the server says it is left).
+    if (state_ != ClientState::Joined && state_ != ClientState::Leaving) return DroppedMessage::OutOfState;
     switch (op) {
-        case Op::PlayerJoined: {
-            auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
-            std::string nick = r.str(limits_.maxKeyBytes);
-            PropertyTable props = readTable(r, limits_, resolver());
-            if (!r.finish() || actor == local_->actor_ || players_.count(actor)) return;
-            auto p = std::make_shared<Player>(actor, nick, false);
-            p->inRoom_ = true;
-            p->properties_ = std::move(props);
-            departed_.erase(actor);
-            players_[actor] = p;
-            playerConnected.emit(p);
-            return;
-        }
-        case Op::PlayerLeft: {
-            auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
-            if (!r.finish()) return;
-            removePlayer(actor);
-            return;
-        }
-        case Op::MasterChanged: {
-            auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
-            if (!r.finish()) return;
-            if (PlayerRef old = player(masterActor_)) old->master_ = false;
-            masterActor_ = actor;
-            PlayerRef mp = player(actor);
-            if (mp) mp->master_ = true;
-            masterSwitched.emit(mp);
-            return;
-        }
-        case Op::NicknameChanged: {
-            auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
-            std::string nick = r.str(limits_.maxKeyBytes);
-            if (!r.finish()) return;
-            if (PlayerRef p = player(actor)) p->nickname_ = nick;
-            return;
-        }
-        case Op::PropertiesChanged: {
-            auto target = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
-            auto sender = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
-            PropertyTable changes = readTable(r, limits_, resolver());
-            if (!r.finish()) return;
-            if (target != 0 && !player(target)) return;
-            PropertyTable& cache = target == 0 ? room_.properties : player(target)->properties_;
-            bool own = sender == local_->actor_;
-            PropertyTable fresh;
-            for (auto& [k, v] : changes) {
-                auto pending = pendingWrites_.find({target, k});
-                if (pending != pendingWrites_.end()) {
-                    // Our own newer write of this key is still on its way and supersedes this one.
-                    if (own && --pending->second == 0) pendingWrites_.erase(pending);
-                    continue;
-                }
-                fresh[k] = v;
-            }
-            if (fresh.empty()) return;
-            applyProps(cache, fresh);
-            if (target == 0) roomPropertiesChanged.emit(fresh);
-            else playerPropertiesChanged.emit(player(target), fresh);
-            return;
-        }
-        case Op::PropertiesRejected: {
-            auto target = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
-            PropertyTable current = readTable(r, limits_, resolver());
-            if (!r.finish()) return;
-            if (target != 0 && !player(target)) return;
-            PropertyTable& cache = target == 0 ? room_.properties : player(target)->properties_;
-            // A refused plain write is never echoed: it no longer holds back the server's values.
-            for (auto& [k, v] : current) {
-                auto pending = pendingWrites_.find({target, k});
-                if (pending != pendingWrites_.end() && --pending->second == 0) pendingWrites_.erase(pending);
-            }
-            applyProps(cache, current);
-            propertiesSetFailed.emit(target, current);
-            return;
-        }
-        case Op::Instantiated: {
-            auto m = decodeInstantiate(r, limits_, resolver(), true);
-            if (!m || objects_.count(m->viewId)) return;
-            PlayerRef owner = player(m->owner);
-            if (!owner) return;
-            NetworkObject o{m->viewId, owner, m->templateName, m->position, m->rotation, m->group, m->data};
-            auto& stored = objects_[m->viewId] = std::move(o);
-            objectInstantiated.emit(stored);
-            return;
-        }
-        case Op::StreamAck: return acknowledgeStream(r);
-        case Op::Destroyed: {
-            auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
-            if (!r.finish()) return;
-            // Either another client's object, or the server's echo of an own destroy.
-            if (!objects_.erase(id) && !destroying_.erase(id)) return;
-            decoders_.erase(id);
-            objectDestroyed.emit(id);
-            return;
-        }
-        case Op::RpcEvent: {
-            RpcEvent ev;
-            ev.viewId = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
-            auto sender = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
-            ev.method = r.str(limits_.maxKeyBytes);
-            ev.args = readList(r, limits_, resolver());
-            if (!r.finish() || !knownView(ev.viewId)) return;
-            ev.sender = sender ? resolve(sender) : PlayerRef{};
-            rpcReceived.emit(ev);
-            return;
-        }
-        case Op::Stream: {
-            ByteReader s(b.data(), b.size());
-            auto id = StreamDecoder::readViewId(s);
-            if (!id) return;
-            auto it = decoders_.find(*id);
-            if (it == decoders_.end()) {
-                // The stream channel may overtake the object's creation; keep its keyframe anyway.
-                if (decoders_.size() >= kMaxStreamBaselines) return;
-                it = decoders_.emplace(*id, StreamDecoder{}).first;
-            }
-            StreamHeader h;
-            auto values = it->second.decode(s, limits_, resolver(), &h);
-            if (values && h.repeated) {
-                // Its owner repeats the keyframe until every member says it holds the baseline.
-                outbox_.push_back({streamLane(*id / kViewIdStride), Delivery::Unreliable,
-                                   makePacket(encodeStreamAck(*id, h.number))});
-            }
-            auto obj = objects_.find(*id);
-            if (!values || obj == objects_.end() || obj->second.owner == local_) return;
-            StreamEvent ev{*id, std::move(*values), obj->second.owner};
-            streamReceived.emit(ev);
-            return;
-        }
-        default: return;
+        case Op::PlayerJoined: return onPlayerJoined(r);
+        case Op::PlayerLeft: return onPlayerLeft(r);
+        case Op::MasterChanged: return onMasterChanged(r);
+        case Op::NicknameChanged: return onNicknameChanged(r);
+        case Op::PropertiesChanged: return onPropertiesChanged(r);
+        case Op::PropertiesRejected: return onPropertiesRejected(r);
+        case Op::Instantiated: return onInstantiated(r);
+        case Op::Destroyed: return onDestroyed(r);
+        case Op::RpcEvent: return onRpcEvent(r);
+        case Op::Stream: return onStream(b);
+        case Op::StreamAck: return onStreamAck(r);
+        default: return DroppedMessage::UnknownOperation;
     }
+}
+
+void RoomClient::dropped(Op op, DroppedMessage why) {
+    ++statistics_.dropped[static_cast<std::size_t>(why)];
+    // Once per operation and reason: a broken or hostile server must not flood the log.
+    if (!loggedDrops_.insert({static_cast<std::uint8_t>(op), static_cast<std::uint8_t>(why)}).second || !log_) return;
+    // What a broken or hostile server sends is a warning; the rest happens in play (a call to an
+    // object just destroyed, an update against a keyframe that was lost).
+    const bool broken = why == DroppedMessage::Malformed || why == DroppedMessage::UnknownOperation ||
+                        why == DroppedMessage::Overflow;
+    log_->write(broken ? LogLevel::Warning : LogLevel::Info,
+                std::string("room service: dropped a ") + opName(op) + " message from the server (" +
+                    droppedMessageName(why) + "); later ones like it are only counted");
+}
+
+RoomClient::Outcome RoomClient::onWelcome(ByteReader& r) {
+    const double wall = r.f64();
+    double server = r.f64();
+    bool hopping = hop_.active && state_ == ClientState::Joining;
+    if (!r.finish()) return DroppedMessage::Malformed;
+    if (state_ != ClientState::Connecting && !hopping) return DroppedMessage::OutOfState;
+    // A wall clock that is not a plausible Unix time (an older server sends 0) is not used.
+    welcomeWallTime_ = std::isfinite(wall) && wall > 1.0e9 && wall < 1.0e11 ? wall : 0.0;
+    welcomeServerTime_ = server;
+    welcomeAt_ = now();
+    nextTimeRequest_ = 0.0;
+    timeRequestsSent_ = 0;
+    // The first clock request goes out with the next flush.
+    nextFlush_ = 0.0;
+    ++timeRequestsSent_;
+    outbox_.push_back({callLane(0), Delivery::Reliable, makePacket(encodeTime(Op::TimeRequest, now(), 0))});
+    nextTimeRequest_ = now() + 0.25;
+    if (hopping) {
+        // In the lobby first, so that a failure leaves the client in a lobby as on one server.
+        if (settings_.autoJoinLobby) {
+            queue(encodeOp(Op::JoinLobby));
+            quietLobby_ = true;
+        }
+        if (!hop_.returning) {
+            if (pendingJoin_.op == Op::CreateRoom)
+                queue(encodeCreateRoom(pendingJoin_.name, pendingJoin_.options, pendingJoin_.roomProps,
+                                       local_->properties_, true));
+            else
+                queue(encodeJoinRoom(pendingJoin_.name, local_->properties_, true));
+            return kUsed;
+        }
+        // Back on the server it came from: the failure of the create or join it followed.
+        reportHopFailure();
+        return kUsed;
+    }
+    state_ = ClientState::ConnectedToMaster;
+    if (settings_.autoJoinLobby) queue(encodeOp(Op::JoinLobby));
+    connected.emit();
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onRefusal(ByteReader& r) {
+    auto code = static_cast<ErrorCode>(r.u8());
+    std::string reason = r.str(limits_.maxStringBytes);
+    if (!r.ok()) return DroppedMessage::Malformed;
+    if (hop_.active && state_ == ClientState::Joining) {
+        if (!hop_.returning) {
+            hopFailed(code, "the room's server " + address_ + " refused the client: " + reason);
+            return kUsed;
+        }
+        // The server the client came from refuses it now: report the failure, then the end.
+        hopFailed(hop_.failCode, hop_.failReason);
+        return kUsed;
+    }
+    lastError_ = reason;
+    if (code == ErrorCode::ServerShutdown) pendingReason_ = DisconnectReason::ServerShutdown;
+    else if (code == ErrorCode::WrongProtocolVersion || code == ErrorCode::ServerFull)
+        pendingReason_ = DisconnectReason::Rejected;
+    else pendingReason_ = DisconnectReason::Kicked;
+    logInfo("room service: " + reason);
+    // The server closes the connection after this message; no need to wait for the transport.
+    applyDisconnect();
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onJoinedLobby() {
+    inLobbyOnServer_ = true;
+    if (state_ == ClientState::ConnectedToMaster) state_ = ClientState::JoinedLobby;
+    if (!std::exchange(quietLobby_, false)) joinedLobby.emit();
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onRedirect(ByteReader& r) {
+    auto m = decodeRedirect(r, limits_);
+    if (!m) return DroppedMessage::Malformed;
+    if (state_ != ClientState::Joining || m->op != pendingJoin_.op) return DroppedMessage::OutOfState;
+    if (hop_.active) {
+        if (!hop_.returning) hopFailed(ErrorCode::ServiceUnavailable, "the room's server " + address_ + " sent the client on again");
+        return kUsed;
+    }
+    followRedirect(*m);
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onRoomList(ByteReader& r) {
+    auto rooms = decodeRoomList(r, limits_);
+    if (!rooms) return DroppedMessage::Malformed;
+    roomList_.clear();
+    for (auto& e : *rooms)
+        roomList_.push_back({e.name, e.listedProperties, e.playerCount, e.maxPlayers, e.isVisible, e.isOpen});
+    roomListUpdated.emit();
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onJoinedRoom(ByteReader& r, const Bytes& b) {
+    auto m = decodeJoinedRoom(r, limits_, {});
+    if (!m) return DroppedMessage::Malformed;
+    if (state_ != ClientState::Joining) return DroppedMessage::OutOfState;
+    clearRoom(false);
+    inLobbyOnServer_ = false;
+    local_->actor_ = m->actor;
+    local_->inRoom_ = true;
+    for (auto& e : m->players) {
+        PlayerRef p = e.actor == m->actor ? local_ : std::make_shared<Player>(e.actor, e.nickname, false);
+        // Our own name stays the one we asked for last: a name set after the join request
+        // follows it on the same ordered channel, and the server would not echo it to us.
+        if (p != local_) p->nickname_ = e.nickname;
+        p->inRoom_ = true;
+        if (p != local_) players_[e.actor] = p;
+    }
+    // Decoded again now that the players exist, so player values map to them.
+    ByteReader again(b.data() + 1, b.size() - 1);
+    auto full = decodeJoinedRoom(again, limits_, resolver());
+    if (!full) return DroppedMessage::Malformed;
+    for (auto& e : full->players) {
+        PlayerRef p = e.actor == m->actor ? local_ : players_[e.actor];
+        p->properties_ = e.properties;
+    }
+    masterActor_ = m->masterActor;
+    if (PlayerRef mp = player(masterActor_)) mp->master_ = true;
+    room_.name = m->roomName;
+    room_.properties = full->roomProperties;
+    room_.propsListedInLobby = m->options.propsListedInLobby;
+    room_.masterOnlyKeys = m->options.masterOnlyKeys;
+    room_.maxPlayers = m->options.maxPlayers;
+    room_.isVisible = m->options.isVisible;
+    room_.isOpen = m->options.isOpen;
+    state_ = ClientState::Joined;
+    hop_ = Hop{};
+    if (m->created) createdRoom.emit();
+    joinedRoom.emit();
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onOpFailed(ByteReader& r) {
+    auto failed = static_cast<Op>(r.u8());
+    auto code = static_cast<ErrorCode>(r.u8());
+    std::string reason = r.str(limits_.maxStringBytes);
+    if (!r.finish()) return DroppedMessage::Malformed;
+    if (failed != Op::CreateRoom && failed != Op::JoinRoom) {
+        // A write or object the server refused (a room's limit): the client stays; the
+        // refused change is undone by the messages that follow.
+        lastError_ = reason;
+        logInfo("room service refused an operation: " + reason);
+        return kUsed;
+    }
+    if (hop_.returning) return DroppedMessage::OutOfState;  // an answer of the server being left
+    hop_ = Hop{};
+    if (state_ == ClientState::Joining) backToLobby();
+    lastError_ = reason;
+    if (failed == Op::CreateRoom) createFailed.emit(code, reason);
+    else joinFailed.emit(code, reason);
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onLeftRoom() {
+    clearRoom(true);
+    state_ = ClientState::ConnectedToMaster;
+    inLobbyOnServer_ = false;
+    if (settings_.autoJoinLobby) queue(encodeOp(Op::JoinLobby));
+    leftRoom.emit();
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onPlayerJoined(ByteReader& r) {
+    auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+    std::string nick = r.str(limits_.maxKeyBytes);
+    PropertyTable props = readTable(r, limits_, resolver());
+    if (!r.finish()) return DroppedMessage::Malformed;
+    if (actor == local_->actor_ || players_.count(actor)) return DroppedMessage::Duplicate;
+    auto p = std::make_shared<Player>(actor, nick, false);
+    p->inRoom_ = true;
+    p->properties_ = std::move(props);
+    departed_.erase(actor);
+    players_[actor] = p;
+    playerConnected.emit(p);
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onPlayerLeft(ByteReader& r) {
+    auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+    if (!r.finish()) return DroppedMessage::Malformed;
+    if (!removePlayer(actor)) return DroppedMessage::UnknownTarget;
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onMasterChanged(ByteReader& r) {
+    auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+    if (!r.finish()) return DroppedMessage::Malformed;
+    if (PlayerRef old = player(masterActor_)) old->master_ = false;
+    masterActor_ = actor;
+    PlayerRef mp = player(actor);
+    if (mp) mp->master_ = true;
+    masterSwitched.emit(mp);
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onNicknameChanged(ByteReader& r) {
+    auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+    std::string nick = r.str(limits_.maxKeyBytes);
+    if (!r.finish()) return DroppedMessage::Malformed;
+    PlayerRef p = player(actor);
+    if (!p) return DroppedMessage::UnknownTarget;
+    p->nickname_ = nick;
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onPropertiesChanged(ByteReader& r) {
+    auto target = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
+    auto sender = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
+    PropertyTable changes = readTable(r, limits_, resolver());
+    if (!r.finish()) return DroppedMessage::Malformed;
+    if (target != 0 && !player(target)) return DroppedMessage::UnknownTarget;
+    PropertyTable& cache = target == 0 ? room_.properties : player(target)->properties_;
+    bool own = sender == local_->actor_;
+    PropertyTable fresh;
+    for (auto& [k, v] : changes) {
+        auto pending = pendingWrites_.find({target, k});
+        if (pending != pendingWrites_.end()) {
+            // Our own newer write of this key is still on its way and supersedes this one.
+            if (own && --pending->second == 0) pendingWrites_.erase(pending);
+            continue;
+        }
+        fresh[k] = v;
+    }
+    if (fresh.empty()) return kUsed;
+    applyProps(cache, fresh);
+    if (target == 0) roomPropertiesChanged.emit(fresh);
+    else playerPropertiesChanged.emit(player(target), fresh);
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onPropertiesRejected(ByteReader& r) {
+    auto target = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
+    PropertyTable current = readTable(r, limits_, resolver());
+    if (!r.finish()) return DroppedMessage::Malformed;
+    if (target != 0 && !player(target)) return DroppedMessage::UnknownTarget;
+    PropertyTable& cache = target == 0 ? room_.properties : player(target)->properties_;
+    // A refused plain write is never echoed: it no longer holds back the server's values.
+    for (auto& [k, v] : current) {
+        auto pending = pendingWrites_.find({target, k});
+        if (pending != pendingWrites_.end() && --pending->second == 0) pendingWrites_.erase(pending);
+    }
+    applyProps(cache, current);
+    propertiesSetFailed.emit(target, current);
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onInstantiated(ByteReader& r) {
+    auto m = decodeInstantiate(r, limits_, resolver(), true);
+    if (!m) return DroppedMessage::Malformed;
+    if (objects_.count(m->viewId)) return DroppedMessage::Duplicate;
+    PlayerRef owner = player(m->owner);
+    if (!owner) return DroppedMessage::UnknownTarget;
+    NetworkObject o{m->viewId, owner, m->templateName, m->position, m->rotation, m->group, m->data};
+    auto& stored = objects_[m->viewId] = std::move(o);
+    objectInstantiated.emit(stored);
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onDestroyed(ByteReader& r) {
+    auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+    if (!r.finish()) return DroppedMessage::Malformed;
+    // Either another client's object, or the server's echo of an own destroy.
+    if (!objects_.erase(id) && !destroying_.erase(id)) return DroppedMessage::UnknownTarget;
+    decoders_.erase(id);
+    objectDestroyed.emit(id);
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onRpcEvent(ByteReader& r) {
+    RpcEvent ev;
+    ev.viewId = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
+    auto sender = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
+    ev.method = r.str(limits_.maxKeyBytes);
+    ev.args = readList(r, limits_, resolver());
+    if (!r.finish()) return DroppedMessage::Malformed;
+    if (!knownView(ev.viewId)) return DroppedMessage::UnknownTarget;
+    ev.sender = sender ? resolve(sender) : PlayerRef{};
+    rpcReceived.emit(ev);
+    return kUsed;
+}
+
+RoomClient::Outcome RoomClient::onStream(const Bytes& b) {
+    ByteReader s(b.data(), b.size());
+    auto id = StreamDecoder::readViewId(s);
+    if (!id) return DroppedMessage::Malformed;
+    auto it = decoders_.find(*id);
+    if (it == decoders_.end()) {
+        // The stream channel may overtake the object's creation; keep its keyframe anyway.
+        if (decoders_.size() >= kMaxStreamBaselines) return DroppedMessage::Overflow;
+        it = decoders_.emplace(*id, StreamDecoder{}).first;
+    }
+    StreamHeader h;
+    auto values = it->second.decode(s, limits_, resolver(), &h);
+    if (!values) return h.stale ? DroppedMessage::Stale : DroppedMessage::Malformed;
+    if (h.repeated) {
+        // Its owner repeats the keyframe until every member says it holds the baseline.
+        outbox_.push_back({streamLane(*id / kViewIdStride), Delivery::Unreliable, makePacket(encodeStreamAck(*id, h.number))});
+    }
+    auto obj = objects_.find(*id);
+    if (obj == objects_.end() || obj->second.owner == local_)
+        return h.keyframe ? kUsed : DroppedMessage::UnknownTarget;  // a keyframe is kept for the object to come
+    StreamEvent ev{*id, std::move(*values), obj->second.owner};
+    streamReceived.emit(ev);
+    return kUsed;
 }
 
 std::vector<PlayerRef> RoomClient::playerList() const {
@@ -762,7 +868,12 @@ void RoomClient::setNickname(const std::string& nickname) {
     local_->nickname_ = nickname;
     // Once the greeting (which carries the name) is out, a new name is sent on its own, in the lobby
     // too, so the room that is created or joined next shows it.
-    if (transportUp_ && state_ != ClientState::Disconnected && state_ != ClientState::Disconnecting)
+    bool up = false;
+    {
+        std::lock_guard io(ioMutex_);
+        up = transportUp_;
+    }
+    if (up && state_ != ClientState::Disconnected && state_ != ClientState::Disconnecting)
         queue(encodeName(Op::SetNickname, nickname));
 }
 
@@ -882,7 +993,7 @@ bool RoomClient::sendStream(std::int32_t viewId, const std::vector<Value>& value
     EncodedStream e = s.encoder.encode(viewId, values);
     Packet packet = makePacket(std::move(e.bytes));
     s.lastKeyframe = e.keyframe ? packet : Packet{};
-    s.tick = streamTick_;
+    s.sentAt = now();
     outbox_.push_back({Channel::Stream, Delivery::Unreliable, std::move(packet)});
     return true;
 }
@@ -896,18 +1007,20 @@ bool RoomClient::everyoneHolds(const OwnStream& s) const {
     return true;
 }
 
-void RoomClient::acknowledgeStream(ByteReader& r) {
+RoomClient::Outcome RoomClient::onStreamAck(ByteReader& r) {
     auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
     auto number = static_cast<std::uint32_t>(r.varuintMax(StreamDecoder::kMaxNumber));
     auto actor = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
-    if (!r.finish()) return;
+    if (!r.finish()) return DroppedMessage::Malformed;
     auto it = ownStreams_.find(id);
-    if (it == ownStreams_.end() || number > it->second.encoder.baselineNumber()) return;
+    if (it == ownStreams_.end()) return DroppedMessage::UnknownTarget;
+    if (number > it->second.encoder.baselineNumber()) return DroppedMessage::Stale;
     auto& held = it->second.held;
     // Bounded however many actors come and go; one forgotten only costs a few keyframes.
     if (held.size() >= 4096 && !held.count(actor)) held.clear();
     std::uint32_t& h = held[actor];
     h = std::max(h, number);
+    return kUsed;
 }
 
 void RoomClient::sendNow() {
@@ -924,12 +1037,6 @@ bool RoomClient::streamDue() {
     if (t < nextStream_) return false;
     double period = 1.0 / std::max(0.1, settings_.sendRateOnSerialize);
     nextStream_ = std::max(nextStream_ + period, t + period * 0.5);
-    // A view that stopped sending (hidden, disabled) before every member held its last keyframe:
-    // that keyframe goes again, or a receiver that lost it would keep an old text.
-    for (auto& [id, s] : ownStreams_)
-        if (s.tick != streamTick_ && s.lastKeyframe && !everyoneHolds(s))
-            outbox_.push_back({Channel::Stream, Delivery::Unreliable, s.lastKeyframe});
-    ++streamTick_;
     return true;
 }
 

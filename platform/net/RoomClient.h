@@ -33,6 +33,7 @@
 // Pausing the message queue (setMessageQueueRunning(false)) keeps the connection serviced but holds
 // every incoming message, in order, until it runs again; the state the messages carry (players,
 // properties, objects) is applied when they are delivered.
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,26 @@
 #include "platform/net/Transport.h"
 
 namespace bm::net {
+
+// Why a message from the server was not used. Each is counted; the first of each operation and
+// reason is logged.
+enum class DroppedMessage : std::uint8_t {
+    Malformed,         // could not be read, or carries values out of range
+    UnknownOperation,  // an operation this client does not know
+    OutOfState,        // not expected now (a room event outside a room, a second greeting)
+    UnknownTarget,     // names a player or an object this client does not have
+    Duplicate,         // a player or object this client has already
+    Stale,             // a stream update against a baseline not held, an old clock reply
+    Overflow,          // past a cap on what is held
+    Count
+};
+const char* droppedMessageName(DroppedMessage d);
+
+struct ClientStatistics {
+    std::array<std::uint64_t, static_cast<std::size_t>(DroppedMessage::Count)> dropped{};
+    std::uint64_t droppedTotal() const;
+    std::uint64_t droppedAs(DroppedMessage d) const { return dropped[static_cast<std::size_t>(d)]; }
+};
 
 class RoomClient {
 public:
@@ -171,6 +192,8 @@ public:
     Signal<const StreamEvent&> streamReceived;
 
     CodecLimits& limits() { return limits_; }
+    // The messages from the server this client could not use, by reason.
+    const ClientStatistics& statistics() const { return statistics_; }
     // Held messages waiting for the queue to run (for tests and diagnostics).
     std::size_t heldMessages() const { return queue_.size(); }
     // The server this client is connected to (or connecting to), which changes when it follows a
@@ -206,23 +229,52 @@ private:
         Packet packet;
     };
 
+    // What a handler did with a message: nothing (used) or why it was dropped.
+    using Outcome = std::optional<DroppedMessage>;
+    static constexpr Outcome kUsed = std::nullopt;
+
     void handleTransport(const TransportEvent& ev, double now);
     void apply(const Held& h);
     void applyMessage(const Packet& p);
+    Outcome handle(Op op, ByteReader& r, const Bytes& b);
+    void dropped(Op op, DroppedMessage why);
+    // One handler per operation; `r` starts after the opcode.
+    Outcome onWelcome(ByteReader& r);
+    Outcome onRefusal(ByteReader& r);  // Reject, Goodbye
+    Outcome onJoinedLobby();
+    Outcome onRedirect(ByteReader& r);
+    Outcome onRoomList(ByteReader& r);
+    Outcome onJoinedRoom(ByteReader& r, const Bytes& b);
+    Outcome onOpFailed(ByteReader& r);
+    Outcome onLeftRoom();
+    Outcome onPlayerJoined(ByteReader& r);
+    Outcome onPlayerLeft(ByteReader& r);
+    Outcome onMasterChanged(ByteReader& r);
+    Outcome onNicknameChanged(ByteReader& r);
+    Outcome onPropertiesChanged(ByteReader& r);
+    Outcome onPropertiesRejected(ByteReader& r);
+    Outcome onInstantiated(ByteReader& r);
+    Outcome onDestroyed(ByteReader& r);
+    Outcome onRpcEvent(ByteReader& r);
+    Outcome onStream(const Bytes& b);
+    Outcome onStreamAck(ByteReader& r);
     void applyDisconnect();
     void queue(Bytes bytes, Channel ch = Channel::Reliable, Delivery d = Delivery::Reliable);
     void queueLocal(std::function<void()> fn);
     void flushOutgoing(double now, bool force);
-    void handleTimeReply(const Packet& p, double now);
+    Outcome handleTimeReply(const Packet& p, double now);
     PlayerRef resolve(std::int32_t actor);
     PlayerResolver resolver();
     void clearRoom(bool emitDestroyed);
-    void removePlayer(std::int32_t actor);
+    // False when the actor is not in the room.
+    bool removePlayer(std::int32_t actor);
     void applyProps(PropertyTable& cache, const PropertyTable& changes);
     void backToLobby();
     void followRedirect(const RedirectMsg& m);
     bool hopTo(const std::string& address);
     void hopFailed(ErrorCode code, const std::string& reason);
+    // Raises the failure a redirect ended in, as a client in the lobby of the server it is on.
+    void reportHopFailure();
     void resetClockSync();
     void stopKeepAlive();
     void keepAliveLoop();
@@ -236,6 +288,7 @@ private:
     CodecLimits limits_;
 
     ClientState state_ = ClientState::Disconnected;
+    // Written only under ioMutex_: the keep-alive worker reads them.
     PeerId peer_ = 0;
     bool transportUp_ = false;
     std::string gameVersion_;
@@ -262,17 +315,19 @@ private:
         StreamEncoder encoder{Delivery::Unreliable};
         std::map<std::int32_t, std::uint32_t> held;  // per actor, the newest baseline acknowledged
         Packet lastKeyframe;                          // while the baseline is not settled
-        std::uint64_t tick = 0;                       // the stream tick it was last sent in
+        double sentAt = 0.0;                          // when an update last left
     };
     bool everyoneHolds(const OwnStream& s) const;
-    void acknowledgeStream(ByteReader& r);
+    void repeatUnheldKeyframes(double now);
     std::map<std::int32_t, OwnStream> ownStreams_;
     std::map<std::int32_t, StreamDecoder> decoders_;
-    std::uint64_t streamTick_ = 0;
     std::int32_t nextViewNumber_ = 1;
     // Own plain writes still on their way to the server, per (table, key): until the last one is
     // echoed, values for that key from the server are older than the local one and are skipped.
     std::map<std::pair<std::int32_t, std::string>, int> pendingWrites_;
+
+    ClientStatistics statistics_;
+    std::set<std::pair<std::uint8_t, std::uint8_t>> loggedDrops_;  // (operation, reason) logged once
 
     std::deque<Held> queue_;
     std::vector<Outgoing> outbox_;

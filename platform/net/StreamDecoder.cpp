@@ -5,59 +5,6 @@
 
 namespace bm::net {
 
-namespace {
-
-Value readPayload(ByteReader& r, WireTag tag, const CodecLimits& limits, const PlayerResolver& players) {
-    if (tag == WireTag::Quaternion) {
-        const std::uint8_t* b = r.skip(4);
-        if (!b) return NoValue{};
-        std::uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(b[i]) << (8 * i);
-        return StreamEncoder::unpackQuaternion(bits);
-    }
-    if (tag == WireTag::False || tag == WireTag::True) {
-        std::uint8_t v = r.u8();
-        if (v > 1) r.fail(DecodeError::BadValue);
-        return v == 1;
-    }
-    switch (tag) {
-        case WireTag::None: return NoValue{};
-        case WireTag::Int: return static_cast<std::int32_t>(r.varintIn(INT32_MIN, INT32_MAX));
-        case WireTag::Float: return r.f32();
-        case WireTag::Double: return r.f64();
-        case WireTag::String: return r.str(limits.maxStringBytes);
-        case WireTag::Vector3: {
-            float x = r.f32(), y = r.f32(), z = r.f32();
-            return Vector3(x, y, z);
-        }
-        case WireTag::Player: {
-            auto actor = static_cast<std::int32_t>(r.varintIn(0, INT32_MAX));
-            if (!r.ok() || actor == 0 || !players) return PlayerRef{};
-            return players(actor);
-        }
-        default: break;
-    }
-    r.fail(DecodeError::BadValue);
-    return NoValue{};
-}
-
-WireTag tagOf(const Value& v) {
-    switch (valueType(v)) {
-        case ValueType::None: return WireTag::None;
-        case ValueType::Bool: return WireTag::True;
-        case ValueType::Int: return WireTag::Int;
-        case ValueType::Float: return WireTag::Float;
-        case ValueType::Double: return WireTag::Double;
-        case ValueType::String: return WireTag::String;
-        case ValueType::Vector3: return WireTag::Vector3;
-        case ValueType::Quaternion: return WireTag::Quaternion;
-        case ValueType::Player: return WireTag::Player;
-    }
-    return WireTag::None;
-}
-
-}  // namespace
-
 std::optional<std::int32_t> StreamDecoder::readViewId(ByteReader& r) {
     if (r.u8() != static_cast<std::uint8_t>(Op::Stream)) r.fail(DecodeError::BadValue);
     auto id = static_cast<std::int32_t>(r.varintIn(1, INT32_MAX));
@@ -96,7 +43,7 @@ std::optional<std::vector<Value>> StreamDecoder::decode(ByteReader& r, const Cod
             }
             auto tag = static_cast<WireTag>(t);
             if (tag == WireTag::False || tag == WireTag::True) base.push_back(tag == WireTag::True);
-            else base.push_back(readPayload(r, tag, limits, players));
+            else base.push_back(readStreamPayload(r, tag, limits, players));
         }
     } else if (count != baseline_.size()) {
         r.fail(DecodeError::BadValue);
@@ -106,7 +53,7 @@ std::optional<std::vector<Value>> StreamDecoder::decode(ByteReader& r, const Cod
     values.reserve(count);
     const std::uint8_t* mask = r.ok() ? r.skip((count + 7) / 8) : nullptr;
     for (std::size_t i = 0; i < count && mask && r.ok(); ++i) {
-        if (mask[i / 8] & (1u << (i % 8))) values.push_back(readPayload(r, tagOf(ref[i]), limits, players));
+        if (mask[i / 8] & (1u << (i % 8))) values.push_back(readStreamPayload(r, wireTag(ref[i]), limits, players));
         else values.push_back(ref[i]);
     }
     if (!r.finish()) return std::nullopt;

@@ -17,33 +17,43 @@ std::uint32_t quantise(float c) {
     return static_cast<std::uint32_t>(std::lround(t * 1023.0f));
 }
 
-// Writes a value's payload (no tag) the way a stream carries it.
-void writePayload(ByteWriter& w, const Value& v) {
-    if (auto q = std::get_if<Quaternion>(&v)) {
-        std::uint32_t bits = StreamEncoder::packQuaternion(*q);
-        for (int i = 0; i < 4; ++i) w.u8(static_cast<std::uint8_t>(bits >> (8 * i)));
-        return;
-    }
-    if (auto b = std::get_if<bool>(&v)) {
-        w.u8(*b ? 1 : 0);
-        return;
-    }
-    // Same as the tagged form, minus the tag byte.
-    ByteWriter tmp(16);
-    writeValue(tmp, v);
-    w.raw(tmp.bytes().data() + 1, tmp.size() - 1);
-}
-
 void writeTagged(ByteWriter& w, const Value& v) {
     if (std::holds_alternative<Quaternion>(v)) {
         w.u8(static_cast<std::uint8_t>(WireTag::Quaternion));
-        writePayload(w, v);
+        writeStreamPayload(w, v);
     } else {
         writeValue(w, v);
     }
 }
 
 }  // namespace
+
+void writeStreamPayload(ByteWriter& w, const Value& v) {
+    if (auto q = std::get_if<Quaternion>(&v)) {
+        std::uint32_t bits = StreamEncoder::packQuaternion(*q);
+        for (int i = 0; i < 4; ++i) w.u8(static_cast<std::uint8_t>(bits >> (8 * i)));
+    } else if (auto b = std::get_if<bool>(&v)) {
+        w.u8(*b ? 1 : 0);
+    } else {
+        writePayload(w, v);
+    }
+}
+
+Value readStreamPayload(ByteReader& r, WireTag tag, const CodecLimits& limits, const PlayerResolver& players) {
+    if (tag == WireTag::Quaternion) {
+        const std::uint8_t* b = r.skip(4);
+        if (!b) return NoValue{};
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(b[i]) << (8 * i);
+        return StreamEncoder::unpackQuaternion(bits);
+    }
+    if (tag == WireTag::False || tag == WireTag::True) {
+        std::uint8_t v = r.u8();
+        if (v > 1) r.fail(DecodeError::BadValue);
+        return v == 1;
+    }
+    return readPayload(r, tag, limits, players);
+}
 
 std::uint32_t StreamEncoder::packQuaternion(const Quaternion& qin) {
     float c[4] = {qin.x, qin.y, qin.z, qin.w};
@@ -114,7 +124,7 @@ EncodedStream StreamEncoder::encode(std::int32_t viewId, const std::vector<Value
     for (std::size_t i = 0; i < count; ++i) {
         if (wireEqual(values[i], baseline_[i])) continue;
         w.bytes()[maskAt + i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
-        writePayload(w, values[i]);
+        writeStreamPayload(w, values[i]);
     }
     // Sent reliably, a keyframe reaches every receiver: the baseline is settled once it leaves.
     if (key && keyframes_ == Delivery::Reliable) settled_ = true;

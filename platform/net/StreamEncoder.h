@@ -28,8 +28,10 @@
 #include <vector>
 
 #include "platform/core/Value.h"
+#include "platform/net/ByteReader.h"
 #include "platform/net/ByteWriter.h"
 #include "platform/net/Transport.h"
+#include "platform/net/ValueCodec.h"
 
 namespace bm::net {
 
@@ -39,6 +41,11 @@ struct EncodedStream {
     // The keyframe is sent again until acknowledged: send it unreliably.
     bool repeated = false;
 };
+
+// A value's payload as a stream carries it: a quaternion packed in 32 bits, a bool as one byte
+// (a delta has no tag to hold it), everything else as ValueCodec writes it.
+void writeStreamPayload(ByteWriter& w, const Value& v);
+Value readStreamPayload(ByteReader& r, WireTag tag, const CodecLimits& limits, const PlayerResolver& players);
 
 class StreamEncoder {
 public:

@@ -9,43 +9,53 @@ namespace bm::net {
 
 std::int32_t actorOf(const PlayerRef& p) { return p ? p->actorNumber() : 0; }
 
-void writeValue(ByteWriter& w, const Value& v) {
+WireTag wireTag(const Value& v) {
+    switch (valueType(v)) {
+        case ValueType::None: return WireTag::None;
+        case ValueType::Bool: return std::get<bool>(v) ? WireTag::True : WireTag::False;
+        case ValueType::Int: return WireTag::Int;
+        case ValueType::Float: return WireTag::Float;
+        case ValueType::Double: return WireTag::Double;
+        case ValueType::String: return WireTag::String;
+        case ValueType::Vector3: return WireTag::Vector3;
+        case ValueType::Quaternion: return WireTag::Quaternion;
+        case ValueType::Player: return WireTag::Player;
+    }
+    return WireTag::None;
+}
+
+void writePayload(ByteWriter& w, const Value& v) {
     std::visit(
         [&](const auto& x) {
             using U = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<U, NoValue>) {
-                w.u8(static_cast<std::uint8_t>(WireTag::None));
-            } else if constexpr (std::is_same_v<U, bool>) {
-                w.u8(static_cast<std::uint8_t>(x ? WireTag::True : WireTag::False));
-            } else if constexpr (std::is_same_v<U, std::int32_t>) {
-                w.u8(static_cast<std::uint8_t>(WireTag::Int));
+            if constexpr (std::is_same_v<U, std::int32_t>) {
                 w.varint(x);
             } else if constexpr (std::is_same_v<U, float>) {
-                w.u8(static_cast<std::uint8_t>(WireTag::Float));
                 w.f32(x);
             } else if constexpr (std::is_same_v<U, double>) {
-                w.u8(static_cast<std::uint8_t>(WireTag::Double));
                 w.f64(x);
             } else if constexpr (std::is_same_v<U, std::string>) {
-                w.u8(static_cast<std::uint8_t>(WireTag::String));
                 w.str(x);
             } else if constexpr (std::is_same_v<U, Vector3>) {
-                w.u8(static_cast<std::uint8_t>(WireTag::Vector3));
                 w.f32(x.x);
                 w.f32(x.y);
                 w.f32(x.z);
             } else if constexpr (std::is_same_v<U, Quaternion>) {
-                w.u8(static_cast<std::uint8_t>(WireTag::Quaternion));
                 w.f32(x.x);
                 w.f32(x.y);
                 w.f32(x.z);
                 w.f32(x.w);
             } else if constexpr (std::is_same_v<U, PlayerRef>) {
-                w.u8(static_cast<std::uint8_t>(WireTag::Player));
                 w.varint(actorOf(x));
             }
+            // none and bool: the tag says it all
         },
         v);
+}
+
+void writeValue(ByteWriter& w, const Value& v) {
+    w.u8(static_cast<std::uint8_t>(wireTag(v)));
+    writePayload(w, v);
 }
 
 namespace {
@@ -93,6 +103,11 @@ WireTag readTag(ByteReader& r) {
 }
 
 }  // namespace
+
+Value readPayload(ByteReader& r, WireTag tag, const CodecLimits& limits, const PlayerResolver& players) {
+    Value v = readTagged(r, tag, limits, &players, true);
+    return r.ok() ? v : Value{NoValue{}};
+}
 
 Value readValue(ByteReader& r, const CodecLimits& limits, const PlayerResolver& players) {
     WireTag tag = readTag(r);

@@ -39,6 +39,13 @@ std::int32_t actorOf(const PlayerRef& p);
 
 void writeValue(ByteWriter& w, const Value& v);
 Value readValue(ByteReader& r, const CodecLimits& limits, const PlayerResolver& players);
+
+// The parts of a tagged value, for encodings that leave the tag out where the receiver knows it
+// (the stream deltas). A bool's tag is its value, so it has no payload.
+WireTag wireTag(const Value& v);
+void writePayload(ByteWriter& w, const Value& v);
+// Reads the payload of a value tagged `tag`; fails the reader as BadValue for a tag out of range.
+Value readPayload(ByteReader& r, WireTag tag, const CodecLimits& limits, const PlayerResolver& players);
 // Checks one encoded value and steps over it without building it.
 void skipValue(ByteReader& r, const CodecLimits& limits);
 

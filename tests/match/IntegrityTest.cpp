@@ -388,8 +388,10 @@ TEST_P(IntegritySync, AStreamedPositionThatIsNoNumberLeavesTheCopyAtItsLastGoodP
                            Value{Vector3(0, nan, 0)}, Value{Quaternion::identity()}, Value{std::string(kTeamBlue)},
                            Value{std::string("idle")}, Value{std::string(kNullClip)}, Value{std::string("Rifle")},
                            Value{std::string(kWalking)}};
-    a.client().sendStream(id, bad);
-    ASSERT_TRUE(w().runUntil([&] { return b.net->refusals().badValues >= 2; }, 3)) << b.net->refusals().badValues;
+    // Sent until it lands: updates travel unreliably, and the honest one that follows replaces it.
+    ASSERT_TRUE(w().runUntil([&] { return b.net->refusals().badValues >= 2 || !a.client().sendStream(id, bad); }, 3))
+        << b.net->refusals().badValues;
+    ASSERT_GE(b.net->refusals().badValues, 2);
     GameObject* copy = w().playerObject(a, b);
     ASSERT_TRUE(copy);
     w().steps(3);
