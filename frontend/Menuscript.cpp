@@ -1,6 +1,7 @@
 #include "frontend/Menuscript.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 
@@ -134,10 +135,16 @@ void Menuscript::OnGUI() {
     App& a = app();
     Gui& g = gui();
     g.skin = guiSKin;
-    const int w = a.screen().width;
-    const int h = a.screen().height;
-    const Rect rect(static_cast<float>(w / 2 - 150), static_cast<float>(h / 2 - 165), 310.0f, 300.0f);
+    // The window is laid out for a 1280 x 720 screen and grows with larger ones (one scale for both
+    // axes), so its text stays readable on a large display; smaller screens keep the laid-out size,
+    // which fits down to 800 x 600.
+    const float w = static_cast<float>(a.screen().width);
+    const float h = static_cast<float>(a.screen().height);
+    const float scale = std::max(1.0f, std::min(w / 1280.0f, h / 720.0f));
+    g.matrix = GuiMatrix::TRS({0.0f, 0.0f}, {scale, scale});
+    const Rect rect(std::round(w / scale / 2 - 150), std::round(h / scale / 2 - 165), 310.0f, 300.0f);
     g.Window(0, rect, [this](int id) { drawRegionWindow(id); }, "");
+    g.matrix = GuiMatrix::identity();
 }
 
 void Menuscript::drawRegionWindow(int) {

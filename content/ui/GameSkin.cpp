@@ -32,6 +32,11 @@ std::shared_ptr<GuiSkin> gameSkin(float scale) {
     const auto pad = [&](int v) { return scaled(scale, v); };
 
     const TextureRef panel = keep(h, flatSprite(Theme::panel(), 16, 16));
+    // A window is a dialog over another screen: its panel is opaque, so nothing behind it shows
+    // through between its controls.
+    Color windowColour = Theme::panel();
+    windowColour.a = 1.0f;
+    const TextureRef windowPanel = keep(h, flatSprite(windowColour, 16, 16));
     const TextureRef panelLight = keep(h, flatSprite(Theme::panelLight(), 16, 16));
     const TextureRef accent = keep(h, flatSprite(Theme::accent(), 16, 16));
     const TextureRef accentHover = keep(h, flatSprite(Color(1.0f, 0.74f, 0.30f, 1), 16, 16));
@@ -66,8 +71,8 @@ std::shared_ptr<GuiSkin> gameSkin(float scale) {
     s.textField.alignment = TextAnchor::MiddleLeft;
     s.textField.padding = {pad(10), pad(10), pad(6), pad(6)};
 
-    s.window.normal.background = panel;
-    s.window.focused.background = panel;
+    s.window.normal.background = windowPanel;
+    s.window.focused.background = windowPanel;
     text(s.window, Theme::gold());
     s.window.fontStyle = FontStyle::Bold;
     s.window.alignment = TextAnchor::UpperCenter;

@@ -1,5 +1,5 @@
 // Every screen at 800 x 600, 1280 x 720, 1920 x 1080, 2560 x 1080 and 3840 x 2160 in the real window
-// (the first launch, the menu and its panels and dialogs, the settings screens, the lobby, cases,
+// (the first launch and its server-region window, the menu and its panels and dialogs, the settings screens, the lobby, cases,
 // inventory and workshop; in a match the team choice, the HUD with the kill feed and the chat, and
 // the room menu): each text lies inside its control and the screen, no two texts and no two buttons
 // lie on one another, wrapped text breaks only between words, and every text has a contrast of at
@@ -87,10 +87,12 @@ std::vector<std::string> faultsOf(const DrawList& list, const Bitmap& shot, cons
     std::vector<Placed> texts;
     const std::vector<DrawEntry>& entries = list.entries;
     // A text is hidden when a later, nearly opaque picture or panel covers it (the dim behind a
-    // dialog); hidden texts are not on screen for the player, so they are not checked.
+    // dialog, a window over the menu); hidden texts are not on screen for the player, so they are
+    // not checked. Whether a window truly hides what lies behind it is checked on its pixels below.
     auto hidden = [&](std::size_t i, Rect r) {
         for (std::size_t j = i + 1; j < entries.size(); ++j) {
             const DrawEntry& c = entries[j];
+            if (c.kind == DrawKind::Window && c.windowId != entries[i].windowId && inside(r, c.screenRect, 0.5f)) return true;
             if (!c.text.empty() || (c.kind != DrawKind::Texture && c.kind != DrawKind::Box)) continue;
             const bool picture = c.kind == DrawKind::Texture || c.background.valid() || c.styleName == "solid";
             const float alpha = c.kind == DrawKind::Texture ? c.textColor.a : c.backgroundTint.a;
@@ -108,6 +110,10 @@ std::vector<std::string> faultsOf(const DrawList& list, const Bitmap& shot, cons
         const DrawListRenderer::TextLayout layout = DrawListRenderer::layoutText(e, font);
         const std::string what = std::string(drawKindName(e.kind)) + " \"" + e.text + "\"";
         const std::vector<std::string> all = words(e.text);
+        // A dialog's text grows with the screen: at least a hundredth of its height (7 pixels at
+        // 720 lines, 22 at 2160).
+        if (e.windowId >= 0 && layout.pixelSize * 100 < H && !layout.lines.empty() && !hidden(i, layout.lines.front().rect))
+            faults.push_back(what + " is " + std::to_string(layout.pixelSize) + " pixels high");
         for (const DrawListRenderer::TextLine& line : layout.lines) {
             if (line.text.empty()) continue;
             Rect r = line.rect;
@@ -135,9 +141,13 @@ std::vector<std::string> faultsOf(const DrawList& list, const Bitmap& shot, cons
             texts.push_back({&e, r});
         }
     }
+    // What a window covers is under it, not beside it: a window's controls overlapping what lies
+    // behind the window are no fault (the window's own pixels are checked below).
+    auto layered = [](const DrawEntry& a, const DrawEntry& b) { return a.windowId != b.windowId; };
     for (std::size_t a = 0; a < texts.size(); ++a)
         for (std::size_t b = a + 1; b < texts.size(); ++b)
-            if (texts[a].entry != texts[b].entry && overlaps(texts[a].rect, texts[b].rect, 2.0f))
+            if (texts[a].entry != texts[b].entry && !layered(*texts[a].entry, *texts[b].entry) &&
+                overlaps(texts[a].rect, texts[b].rect, 2.0f))
                 faults.push_back("\"" + texts[a].entry->text + "\" lies on \"" + texts[b].entry->text + "\"");
     // Buttons side by side, never on one another.
     std::vector<std::pair<std::size_t, Rect>> buttons;
@@ -145,9 +155,40 @@ std::vector<std::string> faultsOf(const DrawList& list, const Bitmap& shot, cons
         if (entries[i].kind == DrawKind::Button && !hidden(i, entries[i].screenRect)) buttons.push_back({i, entries[i].screenRect});
     for (std::size_t a = 0; a < buttons.size(); ++a)
         for (std::size_t b = a + 1; b < buttons.size(); ++b)
-            if (overlaps(buttons[a].second, buttons[b].second, 2.0f))
+            if (!layered(entries[buttons[a].first], entries[buttons[b].first]) && overlaps(buttons[a].second, buttons[b].second, 2.0f))
                 faults.push_back("button \"" + entries[buttons[a].first].text + "\" lies on button \"" +
                                  entries[buttons[b].first].text + "\"");
+    // A window is a solid panel: between its own controls it shows one colour, nothing of what lies
+    // behind it.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const DrawEntry& w = entries[i];
+        if (w.kind != DrawKind::Window) continue;
+        const Rect r = w.screenRect;
+        std::vector<Rect> own;  // its controls and title, widened by their edges' blur
+        auto widened = [](Rect c) { return Rect(c.x - 3, c.y - 3, c.width + 6, c.height + 6); };
+        for (std::size_t j = i + 1; j < entries.size(); ++j)
+            if (entries[j].windowId == w.windowId || overlaps(entries[j].screenRect, r, 0.0f)) own.push_back(widened(entries[j].screenRect));
+        for (const DrawListRenderer::TextLine& line : DrawListRenderer::layoutText(w, bold).lines)
+            if (!line.text.empty()) own.push_back(widened(line.rect));
+        std::map<int, int> counts;
+        std::vector<Color32> samples;
+        for (int y = static_cast<int>(r.y) + 4; y < std::min(H, static_cast<int>(r.yMax()) - 4); y += 2)
+            for (int x = static_cast<int>(r.x) + 4; x < std::min(W, static_cast<int>(r.xMax()) - 4); x += 2) {
+                const Vector2 at(static_cast<float>(x), static_cast<float>(y));
+                if (x < 0 || y < 0 || std::any_of(own.begin(), own.end(), [&](Rect c) { return c.Contains(at); })) continue;
+                samples.push_back(shot.at(x, y));
+                const Color32 c = samples.back();
+                ++counts[c.r << 16 | c.g << 8 | c.b];
+            }
+        if (samples.empty()) continue;
+        const int panel = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        const std::size_t other = std::count_if(samples.begin(), samples.end(), [&](Color32 c) {
+            return std::abs(c.r - (panel >> 16 & 255)) + std::abs(c.g - (panel >> 8 & 255)) + std::abs(c.b - (panel & 255)) > 6;
+        });
+        if (other * 100 > samples.size())
+            faults.push_back("window \"" + w.text + "\" shows what lies behind it (" + std::to_string(other * 100 / samples.size()) +
+                             " % of its panel)");
+    }
     std::sort(faults.begin(), faults.end());
     faults.erase(std::unique(faults.begin(), faults.end()), faults.end());
     return faults;
@@ -207,6 +248,12 @@ TEST_F(Layout, TheScreensBetweenMatchesAreReadableAndUnclippedAtEverySize) {
     Navigation* nav = app.FindObjectOfType<Navigation>();
     ASSERT_TRUE(nav);
     ASSERT_TRUE(p.clickNamed("ConsentAccept") || p.clickButton("ACCEPT")) << p.drawList().describe();
+    // Then the server-region window over the menu.
+    ASSERT_TRUE(p.until([&] { return p.drew(DrawKind::Button, "Save"); }, 3));
+    for (Size s : kSizes) {
+        resize(s);
+        check("region", s);
+    }
     ASSERT_TRUE(p.waitAndClick("Save"));
 
     for (Size s : kSizes) {
