@@ -111,6 +111,7 @@ void Menuscript::InviteFriends() { StartCoroutine(ShareScreenshot()); }
 void Menuscript::Leaderboard() {
     Kits& k = kits(app());
     k.gameServices().setDefaultLeaderboardForUI(k.settings().leaderboardId);
+    k.gameServices().setScreenSkin(guiSKin);  // the same look as the menu's own windows
     k.gameServices().showLeaderboardUI();
 }
 

@@ -4,12 +4,15 @@
 // on the App's main thread, in a later frame than the request.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/kits/Kit.h"
 
 namespace bm {
+
+struct GuiSkin;
 
 enum class SignInStatus { Success, Canceled, NetworkError, InternalError, DeveloperError, NotAuthenticated };
 
@@ -45,6 +48,9 @@ public:
     virtual void reportScore(std::int64_t score, const std::string& leaderboardId, std::function<void(bool success)> done) = 0;
     virtual void setDefaultLeaderboardForUI(const std::string& leaderboardId) = 0;
     virtual void showLeaderboardUI() = 0;
+    // The look of the screens the services draw inside the game (the desktop's leaderboard), so
+    // they match the game's own windows. A platform whose screens are its own ignores it.
+    virtual void setScreenSkin(std::shared_ptr<GuiSkin> skin) { (void)skin; }
 };
 
 }  // namespace bm

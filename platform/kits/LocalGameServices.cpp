@@ -137,7 +137,7 @@ void LocalGameServices::showLeaderboardUI() {
     }
     GameObject& object = app_.createObject("Leaderboard Screen");
     app_.DontDestroyOnLoad(object);
-    object.AddComponent<LeaderboardScreen>(title, std::move(rows));
+    object.AddComponent<LeaderboardScreen>(title, std::move(rows), screenSkin_);
     screen_ = &object;
 }
 

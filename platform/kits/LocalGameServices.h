@@ -53,6 +53,7 @@ public:
     void reportScore(std::int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) override;
     void setDefaultLeaderboardForUI(const std::string& leaderboardId) override { defaultLeaderboard_ = leaderboardId; }
     void showLeaderboardUI() override;
+    void setScreenSkin(std::shared_ptr<GuiSkin> skin) override { screenSkin_ = std::move(skin); }
 
     void frame(App& app) override;
 
@@ -85,6 +86,7 @@ private:
     };
     std::vector<Pending> pending_;
     Ref<GameObject> screen_;
+    std::shared_ptr<GuiSkin> screenSkin_;
 };
 
 }  // namespace bm

@@ -21,6 +21,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/gui/DrawList.h"
 #include "platform/gui/Gui.h"
+#include "platform/gui/GuiSkin.h"
 #include "platform/gui/ui/Image.h"
 #include "platform/input/Input.h"
 #include "platform/kits/Kits.h"
@@ -159,6 +160,16 @@ TEST_F(MenuSceneTest, MainButtonsLoadTheirScenesAndOpenTheOutsidePages) {
     l.click("LeaderboardButton");
     EXPECT_EQ(kits(*l.app).localGameServices()->defaultLeaderboard(), kits(*l.app).settings().leaderboardId);
     EXPECT_TRUE(l.shown("Leaderboard Screen"));
+    // The leaderboard is one of the game's windows: the menu's skin, its solid panel and its text.
+    l.app->frame(kDt);
+    const DrawEntry* board = l.app->gui().drawList().find(DrawKind::Window, "Leaderboard");
+    ASSERT_NE(board, nullptr) << l.app->gui().drawList().describe();
+    const GuiSkin& skin = *l.app->FindObjectOfType<Menuscript>()->guiSKin;
+    EXPECT_TRUE(board->background.valid());
+    EXPECT_EQ(board->background.id, skin.window.state(board->state).background.id);
+    const DrawEntry* close = l.app->gui().drawList().find(DrawKind::Button, "Close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->background.id, skin.button.normal.background.id);
     l.app->Destroy(*l.object("Leaderboard Screen"));
     l.app->frame(kDt);
     l.click("CommunityButton");

@@ -1,5 +1,5 @@
 // Every screen at 800 x 600, 1280 x 720, 1920 x 1080, 2560 x 1080 and 3840 x 2160 in the real window
-// (the first launch and its server-region window, the menu and its panels and dialogs, the settings screens, the lobby, cases,
+// (the first launch and its server-region window, the menu and its panels, the leaderboard and dialogs, the settings screens, the lobby, cases,
 // inventory and workshop; in a match the team choice, the HUD with the kill feed and the chat, and
 // the room menu): each text lies inside its control and the screen, no two texts and no two buttons
 // lie on one another, wrapped text breaks only between words, and every text has a contrast of at
@@ -270,6 +270,10 @@ TEST_F(Layout, TheScreensBetweenMatchesAreReadableAndUnclippedAtEverySize) {
         nav->InventoryPanel();
         check("inventory", s);
         nav->MainPanel();
+        p.frames(2);
+        ASSERT_TRUE(p.clickNamed("LeaderboardButton"));
+        check("leaderboard", s);
+        ASSERT_TRUE(p.clickButton("Close"));
         p.frames(2);
         // The settings screens: options with each of its pages, and the credits.
         ASSERT_TRUE(p.clickNamed("OptionsButton"));
