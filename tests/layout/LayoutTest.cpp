@@ -214,7 +214,8 @@ protected:
     void check(const std::string& screen, Size s) {
         p.frames(4);
         const std::string name = "layout-" + screen + "-" + std::to_string(s.width) + "x" + std::to_string(s.height);
-        Bitmap shot = s.width == 1280 ? p.screenshot(name) : ScreenCapture::CaptureScreenshotAsImage(app);
+        const bool kept = s.width == 1280 || screen.rfind("wm-", 0) == 0;
+        Bitmap shot = kept ? p.screenshot(name) : ScreenCapture::CaptureScreenshotAsImage(app);
         ASSERT_EQ(shot.width, s.width) << name;
         ASSERT_EQ(shot.height, s.height) << name;
         for (const std::string& f : faultsOf(p.drawList(), shot, regular, boldFont ? *boldFont : regular, s.width, s.height))
@@ -343,6 +344,55 @@ TEST_F(Layout, TheMatchScreensAreReadableAndUnclippedAtEverySize) {
         check("room-menu", s);
         p.press(KeyCode::Tab);
     }
+}
+
+// Run under a window manager on a 1920 x 1080 display (its own test entry): the Mode button of the
+// Graphics page takes the game to full screen and back, and at each size the window really has,
+// the menu and the Graphics page stay readable and unclipped.
+TEST_F(Layout, FullScreenUnderAWindowManagerKeepsTheLayoutReadable) {
+    app.LoadSceneNow(content::kMenuBuildIndex);
+    p.frames(5);
+    ASSERT_TRUE(p.clickNamed("ConsentAccept") || p.clickButton("ACCEPT")) << p.drawList().describe();
+    ASSERT_TRUE(p.waitAndClick("Save"));
+    auto graphicsPage = [&] {
+        app.LoadScene(content::kMenuBuildIndex);
+        p.until([&] { return app.sceneBuildIndex() == content::kMenuBuildIndex; }, 10);
+        p.frames(3);
+        ASSERT_TRUE(p.clickNamed("OptionsButton"));
+        p.frames(4);
+        ASSERT_TRUE(p.clickButton("Graphics")) << p.drawList().describe();
+        p.frames(2);
+    };
+    // The size the window shows now, as the player sees it: the picture and the draw list agree.
+    auto checkAtTheWindowsSize = [&](const std::string& name) {
+        const Size now{app.screen().width, app.screen().height};
+        SCOPED_TRACE(name + " at " + std::to_string(now.width) + " x " + std::to_string(now.height));
+        check(name + "-graphics", now);
+        ASSERT_TRUE(p.clickButton("Main Menu"));
+        p.frames(2);
+        check(name + "-menu", now);
+    };
+
+    graphicsPage();
+    ASSERT_FALSE(ScreenSettings::fullScreen(app));
+    const Size windowed{app.screen().width, app.screen().height};
+    checkAtTheWindowsSize("wm-windowed");
+
+    graphicsPage();
+    ASSERT_TRUE(p.clickButton("Windowed")) << p.drawList().describe();
+    ASSERT_TRUE(p.until([&] { return app.screen().width == 1920 && app.screen().height == 1080; }, 5))
+        << "full screen fills the display: " << app.screen().width << " x " << app.screen().height;
+    EXPECT_TRUE(ScreenSettings::fullScreen(app));
+    p.frames(5);
+    checkAtTheWindowsSize("wm-full-screen");
+
+    graphicsPage();
+    ASSERT_TRUE(p.clickButton("Full screen")) << p.drawList().describe();
+    ASSERT_TRUE(p.until([&] { return app.screen().width == windowed.width && app.screen().height == windowed.height; }, 5))
+        << "back to the window: " << app.screen().width << " x " << app.screen().height;
+    EXPECT_FALSE(ScreenSettings::fullScreen(app));
+    p.frames(5);
+    checkAtTheWindowsSize("wm-windowed-again");
 }
 
 }  // namespace
