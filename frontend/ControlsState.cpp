@@ -2,6 +2,7 @@
 
 #include "frontend/DesktopSettings.h"
 #include "frontend/GUIHelper.h"
+#include "frontend/MenuConstants.h"
 #include "platform/core/App.h"
 #include "platform/gui/Gui.h"
 #include "platform/input/Input.h"
@@ -60,6 +61,9 @@ void ControlsState::takeKey() {
 
 void ControlsState::drawGUI() {
     App& a = app();
+    // The two columns of key buttons (0.425 of the screen's width together) centred in the page's
+    // box, which is 0.45 wide.
+    const float columnsLeft = MenuConstants::OPTION_MENU_OFFSET + (0.45f - 0.425f) / 2;
     Gui& g = gui();
     const Vector2 page = GUIHelper::optionPage(a, transform().position(), offset, controlsSTR);
     const float left = page.x;
@@ -77,7 +81,7 @@ void ControlsState::drawGUI() {
         const float x = i < perColumn ? 0.0f : 0.215f;
         const float y = top + 0.075f + 0.049f * static_cast<float>(i % perColumn);
         const std::string key = waiting_ == action.defaultKey ? "..." : keyLabel(keys.key(action.defaultKey));
-        const Rect r = GUIHelper::screenRect(a, left + 0.45f + x, y, 0.21f, 0.043f);
+        const Rect r = GUIHelper::screenRect(a, left + columnsLeft + x, y, 0.21f, 0.043f);
         if (g.Button(r, std::string(action.label) + ": " + key)) {
             waiting_ = action.defaultKey;
             waitingSince_ = a.input().frameCount();
@@ -85,8 +89,8 @@ void ControlsState::drawGUI() {
         }
     }
     const float bottom = top + 0.075f + 0.049f * static_cast<float>(perColumn) + 0.005f;
-    if (!message_.empty()) g.Label(GUIHelper::screenRect(a, left + 0.45f, bottom, 0.425f, 0.045f), message_);
-    if (g.Button(GUIHelper::screenRect(a, left + 0.665f, bottom + 0.05f, 0.21f, 0.048f), "Reset keys")) {
+    if (!message_.empty()) g.Label(GUIHelper::screenRect(a, left + columnsLeft, bottom, 0.425f, 0.045f), message_);
+    if (g.Button(GUIHelper::screenRect(a, left + columnsLeft + 0.215f, bottom + 0.05f, 0.21f, 0.048f), "Reset keys")) {
         DesktopSettings s = DesktopSettings::load(a);
         s.keys.reset();
         s.save(a);

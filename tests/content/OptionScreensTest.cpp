@@ -3,6 +3,8 @@
 // brings the main menu object back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "content/MapDefinition.h"
 #include "content/scenes/OptionScreens.h"
 #include "frontend/AudioManager.h"
@@ -161,7 +163,17 @@ TEST_F(Screens, TheGraphicsPageSetsTheWindowTheFrameCapVsyncAndTheViewAtOnce) {
 TEST_F(Screens, TheControlsPageBindsTheNextKeyCancelsOnEscapeRefusesMenuKeysAndResets) {
     show(screens.options);
     ASSERT_TRUE(click("Controls"));
-    EXPECT_TRUE(drawn(DrawKind::Box, "Controls"));
+    const DrawEntry* page = drawn(DrawKind::Box, "Controls");
+    ASSERT_TRUE(page);
+    // The two columns of keys sit in the page with the same margin on either side.
+    float first = page->screenRect.xMax(), last = page->screenRect.x;
+    for (const DrawEntry& e : app.gui().drawList())
+        if (e.kind == DrawKind::Button && e.screenRect.x >= page->screenRect.x && e.screenRect.y > page->screenRect.y) {
+            first = std::min(first, e.screenRect.x);
+            last = std::max(last, e.screenRect.xMax());
+        }
+    EXPECT_GT(page->screenRect.xMax() - last, 4.0f) << "the right column touches the page's edge";
+    EXPECT_NEAR(first - page->screenRect.x, page->screenRect.xMax() - last, 2.0f);
     ASSERT_TRUE(click("Fire: G"));
     EXPECT_TRUE(drawn(DrawKind::Button, "Fire: ..."));
     EXPECT_TRUE(app.input().focusHeld()) << "the key goes to the page, not the game";
