@@ -1,5 +1,5 @@
 #pragma once
-// What the two chat variants share: the sender label, the list limits, ageing, sending and the
+// The chat's pieces: the sender label, the list limits, ageing, sending and the
 // drawing of the message list and the "Say: " row.
 #include <memory>
 #include <string>

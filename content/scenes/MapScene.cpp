@@ -14,7 +14,7 @@
 #include "profile/EventManager.h"
 #include "profile/ShopWeapons.h"
 #include "profile/WeaponUnlocks.h"
-#include "frontend/MultiplayerChat.h"
+#include "frontend/RoomChat.h"
 #include "match/MatchProtocol.h"
 #include "match/PeerLimits.h"
 #include "match/RoomMultiplayerMenu.h"
@@ -286,7 +286,7 @@ void buildMapScene(App& app, const MapDefinition& map) {
     auto& field = chatPanel.AddComponent<InputField>();
     field.characterLimit = 100;
     chatPanel.SetActive(false);
-    auto& chat = room.AddComponent<MultiplayerChat>();
+    auto& chat = room.AddComponent<RoomChat>();
     chat.Chatpanel = chatPanel;
     chat.chattext = field;
 }

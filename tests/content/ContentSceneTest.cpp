@@ -13,7 +13,7 @@
 #include "content/WeaponTuning.h"
 #include "content/templates/PlayerTemplate.h"
 #include "frontend/DrawPlayerName.h"
-#include "frontend/MultiplayerChat.h"
+#include "frontend/RoomChat.h"
 #include "match/CharacterAnimation.h"
 #include "match/PlayerDamage.h"
 #include "match/PlayerNetworkController.h"
@@ -93,7 +93,7 @@ TEST_F(ContentScenes, AMapCarriesTheRoomObjectSwitchTeamScreenSpawnsLaddersAndPi
         auto* rmm = room->GetComponent<RoomMultiplayerMenu>();
         ASSERT_TRUE(rmm);
         EXPECT_TRUE(room->GetComponent<KillFeed>());
-        EXPECT_TRUE(room->GetComponent<MultiplayerChat>());
+        EXPECT_TRUE(room->GetComponent<RoomChat>());
         EXPECT_EQ(rmm->playerPrefab, kPlayerTeam1);
         EXPECT_EQ(rmm->team2PlayerPrefab, kPlayerTeam2);
         EXPECT_EQ(rmm->team_1.spawnPoints.size(), m.team1Spawns.size());

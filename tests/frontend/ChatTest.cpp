@@ -1,8 +1,8 @@
 // The in-room chat across clients: what each receiver lists, for how long, in which colours.
 #include <gtest/gtest.h>
 
-#include "frontend/MultiplayerChat.h"
-#include "frontend/MultiplayerChat1.h"
+#include "frontend/LobbyChat.h"
+#include "frontend/RoomChat.h"
 #include "match/RoomMultiplayerMenu.h"
 #include "match/MatchProtocol.h"
 #include "platform/gui/Gui.h"
@@ -19,9 +19,9 @@ using namespace match;
 using test::MatchClient;
 using test::MatchWorld;
 
-MultiplayerChat* chatOf(MatchClient& c) { return MultiplayerChat::SP(c.app); }
+RoomChat* chatOf(MatchClient& c) { return RoomChat::SP(c.app); }
 
-struct Chat : ::testing::Test {
+struct InRoomChat : ::testing::Test {
     MatchWorld w{test::syncMap(/*chat=*/true)};
     MatchClient* a = nullptr;
     MatchClient* b = nullptr;
@@ -43,7 +43,7 @@ struct Chat : ::testing::Test {
     }
 };
 
-TEST_F(Chat, NineQuickMessagesLeaveTheLastEightEverywhereAndTheSenderSeesHisOwn) {
+TEST_F(InRoomChat, NineQuickMessagesLeaveTheLastEightEverywhereAndTheSenderSeesHisOwn) {
     for (int i = 1; i <= 9; ++i) say(*a, "m" + std::to_string(i));
     w.steps(10);
     for (MatchClient* c : {a, b}) {
@@ -56,7 +56,7 @@ TEST_F(Chat, NineQuickMessagesLeaveTheLastEightEverywhereAndTheSenderSeesHisOwn)
     EXPECT_EQ(chatOf(*a)->chattext->text(), "") << "sending empties the field";
 }
 
-TEST_F(Chat, ALineDisappearsThirtySecondsAfterItArrivedOnEveryClient) {
+TEST_F(InRoomChat, ALineDisappearsThirtySecondsAfterItArrivedOnEveryClient) {
     say(*b, "hello");
     ASSERT_TRUE(w.runUntil([&] { return chatOf(*a)->messages.size() == 1 && chatOf(*b)->messages.size() == 1; }, 1));
     EXPECT_EQ(chatOf(*a)->messages[0].name, "  'Bob': ");
@@ -68,7 +68,7 @@ TEST_F(Chat, ALineDisappearsThirtySecondsAfterItArrivedOnEveryClient) {
     EXPECT_TRUE(chatOf(*b)->messages.empty());
 }
 
-TEST_F(Chat, SenderLabelsTakeTheTeamColour) {
+TEST_F(InRoomChat, SenderLabelsTakeTheTeamColour) {
     struct Case {
         const char* team;  // nullptr: the sender has not spawned yet
         Color color;
@@ -83,14 +83,14 @@ TEST_F(Chat, SenderLabelsTakeTheTeamColour) {
     }
 }
 
-TEST_F(Chat, AnEmptyTextSendsNothing) {
+TEST_F(InRoomChat, AnEmptyTextSendsNothing) {
     say(*a, "");
     w.steps(10);
     EXPECT_TRUE(chatOf(*a)->messages.empty());
     EXPECT_TRUE(chatOf(*b)->messages.empty());
 }
 
-TEST_F(Chat, TTakesThePanelOutAndReturnPutsItAway) {
+TEST_F(InRoomChat, TTakesThePanelOutAndReturnPutsItAway) {
     GameObject* panel = chatOf(*a)->Chatpanel.get();
     a->app.input().tap(KeyCode::T);
     w.step();
@@ -100,10 +100,10 @@ TEST_F(Chat, TTakesThePanelOutAndReturnPutsItAway) {
     EXPECT_FALSE(panel->activeSelf());
 }
 
-TEST_F(Chat, LeavingTheRoomEmptiesTheList) {
+TEST_F(InRoomChat, LeavingTheRoomEmptiesTheList) {
     say(*a, "bye");
     ASSERT_TRUE(w.runUntil([&] { return chatOf(*a)->messages.size() == 1; }, 1));
-    MultiplayerChat* chat = chatOf(*a);
+    RoomChat* chat = chatOf(*a);
     std::size_t left = 99;
     bool enabled = true;
     // Looked at when the room client reports the leave, before the lobby replaces the scene.
@@ -121,7 +121,7 @@ TEST_F(Chat, LeavingTheRoomEmptiesTheList) {
 TEST(LobbyChat, LabelsAreInvisibleAndTheListKeepsEight) {
     test::TempDir dir;
     App app{test::testOptions(dir.path())};
-    auto& chat = app.createObject("Lobby").AddComponent<MultiplayerChat1>();
+    auto& chat = app.createObject("Lobby").AddComponent<LobbyChat>();
     for (int i = 0; i < 9; ++i) chat.AddMessage("  'Ann': ", "line " + std::to_string(i));
     ASSERT_EQ(chat.messages.size(), 8u);
     EXPECT_EQ(chat.messages.front().text, "line 1");

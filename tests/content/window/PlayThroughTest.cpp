@@ -12,7 +12,7 @@
 #include "match/RoomMultiplayerMenu.h"
 #include "platform/core/GameObject.h"
 #include "frontend/DesktopSettings.h"
-#include "frontend/MultiplayerChat.h"
+#include "frontend/RoomChat.h"
 #include "platform/render/Camera.h"
 #include "platform/gui/ui/Canvas.h"
 #include "platform/gui/ui/InputField.h"
@@ -512,7 +512,7 @@ TEST(PlayThrough, DesktopInputReachesOnlyWhatHasTheFocus) {
     p.frames(3);
     InputField* field = nullptr;
     if (GameObject* g = app.FindWithTag(match::kTagNetwork))
-        if (MultiplayerChat* chat = g->GetComponent<MultiplayerChat>()) field = chat->chattext.get();
+        if (RoomChat* chat = g->GetComponent<RoomChat>()) field = chat->chattext.get();
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), "") << "the T that opened the chat was typed into it";
     const float beforeTyping = weapons->SelectedWeapon->lastShot;

@@ -18,7 +18,7 @@
 #include "frontend/Rotator.h"
 #include "frontend/StageSelect.h"
 #include "frontend/WaitForDestroy.h"
-#include "frontend/scene.h"
+#include "frontend/MainSceneButton.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/ClipGenerator.h"
 #include "platform/audio/AudioSource.h"
@@ -365,7 +365,7 @@ TEST_F(ScreenFixture, ButtonTargetsLoadScenesOpenPagesAndQuit) {
     app.frame(kDt);
     EXPECT_EQ(app.sceneName(), "Lobby");
 
-    auto& sc = app.createObject("Back").AddComponent<scene>();
+    auto& sc = app.createObject("Back").AddComponent<MainSceneButton>();
     sc.extra();
     EXPECT_EQ(sc.extraMoney, 10);
     sc.change();

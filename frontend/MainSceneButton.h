@@ -1,11 +1,11 @@
 #pragma once
-// Two button targets of the case scenes: back to the scene named "Main", and a counter that
-// nothing reads.
+// Two button targets of the case scenes: back to the scene named "Main", and a counter of extra
+// money that nothing reads.
 #include "platform/core/Component.h"
 
 namespace bm {
 
-class scene : public Component {
+class MainSceneButton : public Component {
 public:
     static constexpr const char* kMainScene = "Main";
 
