@@ -136,9 +136,9 @@ private:
 
     bool roundKnown_ = false;
     bool loading_ = false;
-    double joinedAt_ = 0;
+    double joinedAt_ = 0;            // real seconds of the App when this room's scene started
     bool reopenTeamChoice_ = false;  // the round ended while the player was choosing a team
-    Vector2 listSize_{880, 400};  // the player list's scroll view, set from the screen each frame  // real seconds of the App when this room's scene started
+    Vector2 listSize_{880, 400};     // the player list's scroll view, set from the screen each frame
     Subscription casFailed_;
 };
 

@@ -27,7 +27,6 @@ public:
         int forCompleteCount = 1;  // the counter value that completes it; greater than 0
     };
 
-    // Fields, in declaration order.
     SecureBool cheat{false};
     std::vector<achiev> achievement;
     Ref<GameObject> achievementPrefab;
@@ -40,7 +39,7 @@ public:
     Ref<Text> progressText;
 
     void Start() override;
-    // Sets the card template's parts for every entry without making copies; nothing calls it.
+    // Sets the card template's parts for every entry without making copies.
     void SetUpdateAchievement();
     void OnCheatingDetected() { cheat = true; }
 

@@ -23,13 +23,11 @@ class Text;
 
 class BuyWeaponNew : public Component {
 public:
-    // Fields, in declaration order.
     SecureBool cheat{false};
     Ref<WeaponToolsCounter> toolsCounter;
     Ref<CanvasScript> cs;
     Ref<WeaponBoughtFlag> boughtFlag;
     int index = 0;
-    SecureInt money{0};  // not used
     SecureInt weaponPrice{0};
     std::string weaponName;
     std::string buy;

@@ -42,7 +42,7 @@ public:
     static constexpr float kStartSpeed = -890.0f;
     static constexpr float kStartPower = 25.0f;
 
-    // The game's static fields, kept per App: the strip speed (units per second along x,
+    // Run-wide state, kept per App: the strip speed (units per second along x,
     // negative = leftwards) that the strip mover reads, and the record number on the sell panel.
     struct Statics {
         float rollSpeed = 0.0f;
@@ -57,7 +57,7 @@ public:
     // "achievement1" for tiers 0, 3, 4), or -1.
     static int achievementOfTier(int tier);
 
-    // Fields, in declaration order (scene-set fields have no code default).
+    // Scene-set fields have no code default.
     SecureBool cheat{false};
     std::vector<Case> casesList;
     std::array<Ref<GameObject>, Case::kTiers> WeaponLevelPrefabs;
@@ -99,7 +99,7 @@ public:
     void Start() override;
     void Update() override;
 
-    // Buttons.
+    // The buttons.
     void caseOpenButton(int currentCase);
     void ApplyButton();
     void CancelButton();

@@ -22,7 +22,6 @@ class EventManager : public Component {
 public:
     static constexpr const char* kRoomTag = "Network";
 
-    // Fields, in declaration order.
     Ref<Text> textInfo;
     Ref<GameObject> EventTimed;
     Ref<ServiceHub> adHub;

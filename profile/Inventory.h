@@ -28,7 +28,6 @@ class Canvas;
 
 class Inventory : public Component {
 public:
-    // Fields, in declaration order.
     SecureBool cheat{false};
     Ref<GameObject> selectedItem;
     Ref<GameObject> selectedSlot;

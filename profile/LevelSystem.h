@@ -23,7 +23,7 @@ class LevelSystem : public Component {
 public:
     static constexpr int kMaxLevelUpsPerCheck = 100;
 
-    // Fields, in declaration order (the bonus flags live in pendingBonuses(app)).
+    // The bonus flags live in pendingBonuses(app).
     SecureInt level{1};
     SecureDouble currentExp{0.0};
     SecureBool cheat{false};

@@ -1,5 +1,5 @@
 #pragma once
-// A second display of level and experience with an amount field; nothing calls it.
+// A second display of level and experience with an amount field.
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/gui/ui/Text.h"

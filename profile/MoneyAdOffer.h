@@ -26,14 +26,13 @@ public:
     static constexpr int kMenuScene = build::kMenu;
     static constexpr const char* kEveryplayName = "EveryplayTest";
 
-    // The static balance-refresh flag, per App: a money payout happened and the money display
+    // The balance-refresh flag, kept per App: a money payout happened and the money display
     // must show the balance again (the money panel clears it).
     struct Statics {
         bool checkBalance = false;
     };
     static bool& checkBalance(App& app);
 
-    // Fields, in declaration order.
     Ref<GameObject> AdPanel;
     Ref<GameObject> everyplayObject;
     SecureBool cheat{false};

@@ -18,14 +18,11 @@ class ToolsAdReward : public Component {
 public:
     static constexpr double kMessageSeconds = 10.0;
 
-    // Fields, in declaration order.
     Ref<ServiceHub> adHub;
     Ref<WeaponToolsCounter> toolsCounter;
-    int currentMoney = 0;  // not used
-    int extra = 0;         // the last prize
+    int extra = 0;  // the last prize
     Ref<GameObject> back;
     Ref<Text> text;
-    std::string gain;  // not used
 
     void Awake() override;
     void watchAds();

@@ -12,7 +12,6 @@ public:
     std::string boughtText;  // "buyed" once bought, empty otherwise
 
     void Start() override { boughtText = bought ? "buyed" : ""; }
-    // Nothing calls it.
     void markBought() {
         bought = true;
         boughtText = "buyed";

@@ -30,7 +30,7 @@ public:
     bool canBuy(int amount) const { return weaponTools >= amount; }
     // Adds `amount` (may be negative) to the weapon tools, shows and stores them (not flushed).
     void changeTools(int amount);
-    // In memory only; nothing calls it.
+    // In memory only: neither shown nor stored.
     void Add5WeaponTools() { weaponTools += 5; }
     // The back button: an interstitial, the menu scene, and the tools stored and flushed.
     void changeScene();

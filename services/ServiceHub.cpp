@@ -85,8 +85,6 @@ void ServiceHub::Start() {
     analyticsStart();
 }
 
-// --- public operations ---
-
 void ServiceHub::showInterstitial() {
     AdMediation& ads = kits(app()).ads();
     if (ads.isInterstitialReady(adUnitId)) ads.showInterstitial(adUnitId);

@@ -33,7 +33,7 @@ class Kits;
 
 class ServiceHub : public Component, public RewardedAdHub {
 public:
-    // The App's static fields of the hub.
+    // The hub's run-wide state, kept per App.
     struct HubState {
         bool rewardedReady = false;  // a rewarded advertisement is loaded and has not granted its reward
         Ref<GameObject> instance;         // the surviving hub's object
@@ -60,7 +60,7 @@ public:
     static double adInterval(App& app);
     static void setAdInterval(App& app, double seconds);
 
-    // Fields, in declaration order. The ad unit ids come from the settings unless the scene set them.
+    // The ad unit ids come from the settings unless the scene set them.
     std::string adUnitId;
     std::string rewardedAdUnitId;
     int retryAttempt = 0;
@@ -72,7 +72,6 @@ public:
     void Awake() override;
     void Start() override;
 
-    // Public operations.
     void showInterstitial();
     void showRewarded() override;
     void showUnaskedRewarded(double matchSeconds) override;
