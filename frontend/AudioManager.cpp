@@ -37,6 +37,16 @@ float AudioManager::getVolumeEx(App& app, ChannelGroup cg) {
     return cg == ChannelGroup::MASTER ? master : master * getVolume(app, cg);
 }
 
+namespace {
+// The clip forms play at the channel's volume. The mixer channel the source goes on already
+// scales it by that volume (and follows later changes of it), so the source itself plays at full
+// volume: setting it to the channel's volume as well would apply the channel twice.
+void playAtChannelVolume(AudioSource& aud, ChannelGroup cGroup) {
+    aud.volume = 1.0f;
+    aud.channel = AudioManager::mixerChannel(cGroup);
+}
+}  // namespace
+
 void AudioManager::playAudio(AudioSource* aud, ChannelGroup cGroup) {
     if (!aud || !isChannelOn(aud->app(), cGroup)) return;
     aud->channel = mixerChannel(cGroup);
@@ -51,16 +61,14 @@ void AudioManager::playOneShot(AudioSource* aud, ChannelGroup cGroup) {
 
 void AudioManager::playOneShot(AudioSource* aud, std::shared_ptr<const AudioClip> ac, ChannelGroup cGroup) {
     if (!aud || !ac || !isChannelOn(aud->app(), cGroup)) return;
-    aud->volume = getVolume(aud->app(), cGroup);
-    aud->channel = mixerChannel(cGroup);
+    playAtChannelVolume(*aud, cGroup);
     aud->PlayOneShot(std::move(ac));
 }
 
 void AudioManager::playAudio(AudioSource* aud, std::shared_ptr<const AudioClip> ac, ChannelGroup cGroup) {
     if (!aud || !ac || !isChannelOn(aud->app(), cGroup)) return;
-    aud->volume = getVolume(aud->app(), cGroup);
+    playAtChannelVolume(*aud, cGroup);
     aud->clip = std::move(ac);
-    aud->channel = mixerChannel(cGroup);
     aud->Play();
 }
 

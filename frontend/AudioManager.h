@@ -37,7 +37,8 @@ public:
     // Plays the source's own clip, its volume untouched.
     static void playAudio(AudioSource* aud, ChannelGroup cGroup);
     static void playOneShot(AudioSource* aud, ChannelGroup cGroup);
-    // Set the source's volume to the channel's volume, then play `ac`.
+    // Play `ac` at the channel's volume: the source's own volume is reset to 1 and the channel's
+    // mixer volume applies, once.
     static void playOneShot(AudioSource* aud, std::shared_ptr<const AudioClip> ac, ChannelGroup cGroup);
     static void playAudio(AudioSource* aud, std::shared_ptr<const AudioClip> ac, ChannelGroup cGroup);
 };

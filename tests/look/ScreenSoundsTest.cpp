@@ -12,6 +12,7 @@
 #include "content/ProceduralAssets.h"
 #include "frontend/AudioManager.h"
 #include "frontend/Navigation.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/App.h"
@@ -161,6 +162,43 @@ TEST_F(ScreenSounds, EveryMapPlaysItsAmbienceOnTheEffectsChannel) {
         ASSERT_TRUE(source && source->isPlaying() && source->loop);
         EXPECT_EQ(source->channel, AudioManager::mixerChannel(CG::SFX));
         EXPECT_EQ(source->clip, ProceduralAssets::of(app).sound("ambience/" + m.ambience));
+    }
+}
+
+// The play requests that take a clip are heard at the channel's volume (times the master), once:
+// a channel at one half is heard at one half, not at a quarter, and still follows a later change.
+TEST_F(ScreenSounds, TheClipPlayRequestsApplyTheChannelVolumeOnce) {
+    std::shared_ptr<const AudioClip> dc = AudioClip::Create("dc", std::vector<float>(48000, 0.5f), 1, 48000);
+    auto& source = app.createObject("Speaker").AddComponent<AudioSource>();
+    source.playOnAwake = false;
+    source.loop = true;
+    using Play = void (*)(AudioSource*, std::shared_ptr<const AudioClip>, ChannelGroup);
+    const struct {
+        const char* form;
+        Play play;
+        CG channel;
+        float master, volume, expected;
+    } cases[] = {
+        {"playAudio on SFX", &AudioManager::playAudio, CG::SFX, 1.0f, 0.5f, 0.25f},
+        {"playOneShot on SFX", &AudioManager::playOneShot, CG::SFX, 1.0f, 0.5f, 0.25f},
+        {"playAudio on MUSIC under a master of one half", &AudioManager::playAudio, CG::MUSIC, 0.5f, 0.4f, 0.1f},
+        {"playOneShot on DIALOG", &AudioManager::playOneShot, CG::DIALOG, 1.0f, 0.8f, 0.4f},
+        {"playAudio on MASTER", &AudioManager::playAudio, CG::MASTER, 0.5f, 0.5f, 0.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        AudioManager::setVolume(app, CG::MASTER, c.master);
+        AudioManager::setVolume(app, c.channel, c.volume);
+        source.volume = 0.3f;  // whatever the source had before is replaced
+        c.play(&source, dc, c.channel);
+        EXPECT_NEAR(heard(0.01f)[100], c.expected, 1e-5f);
+        if (c.channel != CG::MASTER) {
+            AudioManager::setVolume(app, c.channel, c.volume * 0.5f);
+            EXPECT_NEAR(heard(0.01f)[100], c.expected * 0.5f, 1e-5f) << "follows the channel's volume";
+        }
+        source.Stop();
+        AudioManager::setVolume(app, c.channel, 1.0f);
+        AudioManager::setVolume(app, CG::MASTER, 1.0f);
     }
 }
 

@@ -288,7 +288,8 @@ TEST_F(ScreenFixture, PlayRequestsHonourTheChannelAndOnlyTheClipFormsSetTheVolum
     EXPECT_FLOAT_EQ(source.volume, 0.8f);
     source.Stop();
     AudioManager::playOneShot(&source, clip, ChannelGroup::SFX);
-    EXPECT_FLOAT_EQ(source.volume, 0.3f);
+    EXPECT_FLOAT_EQ(source.volume, 1.0f) << "the channel's 0.3 is applied by its mixer channel";
+    EXPECT_EQ(source.channel, AudioManager::mixerChannel(ChannelGroup::SFX));
     source.Stop();
 
     AudioManager::setChannelOn(app, ChannelGroup::MUSIC, false);
