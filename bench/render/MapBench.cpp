@@ -4,10 +4,14 @@
 // blinking point lights for the muzzle flashes of a fire fight, and the fight's effects: a bullet
 // hit on one of the surfaces every frame (a rifleman's rate for four of them) and a grenade's blast
 // every second and a half, each with its mark, burst, fire, smoke and debris, within the effect
-// budgets. Arguments: the map's index in the data and the level.
+// budgets. Arguments: the map's index in the data and the level. With BM_SCREENSHOTS_DIR set, the
+// last frame of each case is written there as "<map> <level>.png".
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -57,6 +61,12 @@ public:
         ++frame;
     }
 };
+
+double processCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 struct MapView {
     std::unique_ptr<App> app;
@@ -140,12 +150,23 @@ void BM_MapFrame(benchmark::State& state) {
     }
     for (int i = 0; i < 5; ++i) v.app->frame(1.0f / 60.0f);
     v.renderer->finish();
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         v.app->frame(1.0f / 60.0f);
         v.renderer->finish();
     }
-    state.SetLabel(content::builtInMaps()[static_cast<std::size_t>(state.range(0))].name + " " +
-                   QualitySettings::levels()[static_cast<std::size_t>(state.range(1))].name);
+    // The CPU time of every thread (llvmpipe's rasterisers included) per frame: the work a frame
+    // costs, which a loaded machine does not inflate as it does the wall time.
+    state.counters["cpu_ms"] = (processCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    const std::string label = content::builtInMaps()[static_cast<std::size_t>(state.range(0))].name + " " +
+                              QualitySettings::levels()[static_cast<std::size_t>(state.range(1))].name;
+    state.SetLabel(label);
+    // The last frame measured, to look at what each level shows.
+    if (const char* dir = std::getenv("BM_SCREENSHOTS_DIR"); dir && *dir)
+        if (auto shot = v.renderer->capture()) {
+            std::filesystem::create_directories(dir);
+            shot->writePng(std::filesystem::path(dir) / (label + ".png"), 3);
+        }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["scene_draws"] = v.renderer->stats().sceneDrawCalls;
     state.counters["triangles"] = v.renderer->stats().triangles;

@@ -12,10 +12,12 @@ struct QualityState {
 }  // namespace
 
 const std::vector<QualityLevel>& QualitySettings::levels() {
+    // name, shadows, shadow map, point lights, texture size, draw distance, effects density,
+    // render scale, shadow taps
     static const std::vector<QualityLevel> table = {
-        {"Fastest", false, 0, 0, 64, 60, 0.25f},       {"Fast", false, 0, 1, 128, 80, 0.4f},
-        {"Simple", false, 0, 2, 128, 110, 0.6f},       {"Good", true, 1024, 4, 256, 150, 0.8f},
-        {"Beautiful", true, 2048, 6, 512, 220, 1.0f},  {"Fantastic", true, 2048, 8, 512, 300, 1.0f},
+        {"Fastest", false, 0, 0, 64, 60, 0.25f, 0.5f, 0},   {"Fast", false, 0, 1, 128, 80, 0.4f, 0.6f, 0},
+        {"Simple", false, 0, 2, 128, 110, 0.6f, 0.75f, 0},  {"Good", true, 1024, 4, 256, 150, 0.8f, 0.75f, 1},
+        {"Beautiful", true, 2048, 6, 512, 220, 1.0f, 1.0f, 4}, {"Fantastic", true, 2048, 8, 512, 300, 1.0f, 1.0f, 4},
     };
     return table;
 }

@@ -2,12 +2,15 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/core/App.h"
 #include "platform/gui/Gui.h"
 #include "platform/render/DrawListRenderer.h"
 #include "platform/render/GlResources.h"
+#include "platform/render/QualitySettings.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
 
@@ -22,6 +25,9 @@ Renderer::~Renderer() {
     gui_.reset();
     scene_.reset();
     resources_.reset();
+    if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
+    if (sceneColor_) glDeleteRenderbuffers(1, &sceneColor_);
+    if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (color_) glDeleteRenderbuffers(1, &color_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
@@ -65,27 +71,35 @@ bool Renderer::init(App& app, const RenderOptions& o, std::string* error) {
     return true;
 }
 
-void Renderer::ensureFrameBuffer(int w, int h) {
+namespace {
+// (Re)allocates a colour and depth frame of w x h; false when it already has that size.
+bool allocateFrame(unsigned& fbo, unsigned& color, unsigned& depth, int& width, int& height, int w, int h) {
     w = std::max(1, w);
     h = std::max(1, h);
-    if (fbo_ && w == width_ && h == height_) return;
-    if (!fbo_) {
-        glGenFramebuffers(1, &fbo_);
-        glGenRenderbuffers(1, &color_);
-        glGenRenderbuffers(1, &depth_);
+    if (fbo && w == width && h == height) return false;
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &color);
+        glGenRenderbuffers(1, &depth);
     }
-    width_ = w;
-    height_ = h;
-    glBindRenderbuffer(GL_RENDERBUFFER, color_);
+    width = w;
+    height = h;
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
 }
+}  // namespace
+
+void Renderer::ensureFrameBuffer(int w, int h) { allocateFrame(fbo_, color_, depth_, width_, height_, w, h); }
+
+void Renderer::ensureSceneBuffer(int w, int h) { allocateFrame(sceneFbo_, sceneColor_, sceneDepth_, sceneWidth_, sceneHeight_, w, h); }
 
 void Renderer::beginFrame(App& app) {
     window_->makeCurrent();
@@ -96,7 +110,20 @@ void Renderer::beginFrame(App& app) {
 void Renderer::render(App& app) {
     window_->makeCurrent();
     ensureFrameBuffer(window_->drawableWidth(), window_->drawableHeight());
-    SceneStats s = scene_->draw(app, width_, height_, fbo_);
+    const float scale = std::clamp(QualitySettings::current(app).renderScale, 0.25f, 1.0f);
+    SceneStats s;
+    if (scale < 1.0f) {
+        // Fewer pixels to shade, smoothed as they are stretched over the window.
+        ensureSceneBuffer(static_cast<int>(std::lround(static_cast<float>(width_) * scale)),
+                          static_cast<int>(std::lround(static_cast<float>(height_) * scale)));
+        s = scene_->draw(app, sceneWidth_, sceneHeight_, sceneFbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+        glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    } else {
+        s = scene_->draw(app, width_, height_, fbo_);
+    }
     stats_.sceneDrawCalls = s.drawCalls;
     stats_.triangles = s.triangles;
     sceneDrawn_ = true;

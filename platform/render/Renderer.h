@@ -1,7 +1,8 @@
 #pragma once
 // The window and everything drawn into it, as one system of the App's frame loop:
 //   frame step 1 (beginFrame): SDL's events go to Input; changes of the Screen struct reach the window
-//   frame step 6 (render):     the 3D view of every camera is drawn into an off-screen frame
+//   frame step 6 (render):     the 3D view of every camera is drawn into an off-screen frame (at the
+//                              quality level's render scale, then scaled up to the window's size)
 //   frame step 8 (endFrame):   the GUI draw list is drawn over it, the frame is shown
 // The off-screen frame keeps the last drawn picture, so a capture taken between frames returns
 // exactly what is on the screen, and a capture taken by an end-of-frame routine (after the GUI
@@ -65,6 +66,8 @@ private:
     Renderer();
     bool init(App& app, const RenderOptions& options, std::string* error);
     void ensureFrameBuffer(int w, int h);
+    // The smaller frame the 3D view is drawn into when the quality level scales it down.
+    void ensureSceneBuffer(int w, int h);
     void drawGui();
 
     App* app_ = nullptr;
@@ -75,6 +78,8 @@ private:
     std::shared_ptr<Font> bold_;
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
     int width_ = 0, height_ = 0;
+    unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+    int sceneWidth_ = 0, sceneHeight_ = 0;
     bool sceneDrawn_ = false;  // this frame's 3D view is in the frame buffer, its GUI is not yet
     bool anyFrame_ = false;
     std::uint64_t frames_ = 0;

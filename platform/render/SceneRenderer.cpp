@@ -55,7 +55,10 @@ void main() {
 }
 )";
 
-const char* kLitFs = R"(#version 330 core
+// The lit surfaces. A quality level compiles its own form of it: SHADOW_TAPS depth comparisons per
+// shadowed pixel (0 leaves the shadow code out), up to POINT_LIGHTS point lights (0 leaves their
+// loop out) and, with HAZE, the fade into the horizon towards the draw distance.
+const char* kLitFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -73,28 +76,39 @@ uniform int uPointCount;
 uniform vec4 uPointPosRange[8];
 uniform vec3 uPointColor[8];
 uniform int uShadows;
-uniform sampler2D uShadowMap;
+uniform sampler2DShadow uShadowMap;
 uniform vec3 uEye;
 uniform vec4 uHaze;  // rgb: the horizon colour, a: the draw distance (0: no haze)
 out vec4 fragColor;
+#if POINT_LIGHTS > 0
 float attenuation(float d, float range) {
     if (range <= 0.0 || d >= range) return 0.0;
     float t = d / range;
     float edge = clamp(1.0 - t * t, 0.0, 1.0);
     return edge * edge / (1.0 + 25.0 * t * t);
 }
+#endif
 float shadowFactor(vec3 n) {
+#if SHADOW_TAPS == 0
+    return 1.0;
+#else
     if (uShadows == 0) return 1.0;
     vec3 p = vLightClip.xyz / vLightClip.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
     float slope = 1.0 - max(dot(n, uDirTowardsLight), 0.0);
-    float bias = 0.0015 + 0.004 * slope;
+    float ref = p.z - (0.0015 + 0.004 * slope);
+    // Each comparison is filtered over the 2 x 2 texels around it.
+#if SHADOW_TAPS == 1
+    return texture(uShadowMap, vec3(p.xy, ref));
+#else
     vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
     float lit = 0.0;
     for (int x = -1; x <= 1; x += 2)
         for (int y = -1; y <= 1; y += 2)
-            lit += (p.z - bias <= texture(uShadowMap, p.xy + vec2(x, y) * texel * 0.75).r) ? 1.0 : 0.0;
+            lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel * 0.75, ref));
     return lit * 0.25;
+#endif
+#endif
 }
 void main() {
     vec4 base = uColor * texture(uTex, vUv);
@@ -102,21 +116,37 @@ void main() {
     vec3 n = normalize(vNormal);
     vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     if (uHasDir != 0) light += uDirColor * max(dot(n, uDirTowardsLight), 0.0) * shadowFactor(n);
-    for (int i = 0; i < uPointCount; ++i) {
+#if POINT_LIGHTS > 0
+    for (int i = 0; i < min(uPointCount, POINT_LIGHTS); ++i) {
         vec3 d = uPointPosRange[i].xyz - vWorld;
         float dist = length(d);
         float a = attenuation(dist, uPointPosRange[i].w);
         if (a > 0.0) light += uPointColor[i] * a * max(dot(n, d / max(dist, 1e-4)), 0.0);
     }
+#endif
     vec3 lit = base.rgb * light + uEmission;
+#if HAZE
     if (uHaze.a > 0.0) {
         float d = length(vWorld - uEye);
         float h = 0.12 * min(d / uHaze.a, 1.0) + 0.88 * smoothstep(uHaze.a * 0.55, uHaze.a, d);
         lit = mix(lit, uHaze.rgb, h);
     }
+#endif
     fragColor = vec4(lit, base.a);
 }
 )";
+
+// The lit fragment shader's features for one quality level and scene.
+struct LitForm {
+    int shadowTaps = 0;   // 0, 1 or 4
+    int pointLights = 0;  // 0 to kMaxPointLights
+    bool haze = false;
+    int key() const { return shadowTaps * 100 + pointLights * 2 + (haze ? 1 : 0); }
+    std::string fragmentSource() const {
+        return "#version 330 core\n#define SHADOW_TAPS " + std::to_string(shadowTaps) + "\n#define POINT_LIGHTS " +
+               std::to_string(pointLights) + "\n#define HAZE " + (haze ? "1" : "0") + "\n" + kLitFs;
+    }
+};
 
 // The sky: a full-screen triangle whose view rays pick a gradient from the ground colour through
 // the horizon to the zenith, with the sun's disc and glow.
@@ -223,11 +253,25 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::init(std::string* error) {
-    if (!lit_.build(kLitVs, kLitFs, error)) return false;
+    // The form with every feature, which any level can fall back on.
+    const LitForm full{4, kMaxPointLights, true};
+    if (!lit_.build(kLitVs, full.fragmentSource().c_str(), error)) return false;
     if (!depth_.build(kDepthVs, kDepthFs, error)) return false;
     if (!sky_.build(kSkyVs, kSkyFs, error)) return false;
     glGenVertexArrays(1, &skyVao_);
     return true;
+}
+
+GlProgram& SceneRenderer::litProgram(int shadowTaps, int pointLights, bool haze) {
+    const LitForm form{shadowTaps, pointLights, haze};
+    auto it = litForms_.find(form.key());
+    if (it != litForms_.end()) return it->second ? *it->second : lit_;
+    auto program = std::make_unique<GlProgram>();
+    std::string error;
+    if (!program->build(kLitVs, form.fragmentSource().c_str(), &error)) program.reset();  // the full form serves
+    GlProgram* built = program.get();
+    litForms_.emplace(form.key(), std::move(program));
+    return built ? *built : lit_;
 }
 
 void SceneRenderer::ensureShadowMap(int size) {
@@ -239,8 +283,11 @@ void SceneRenderer::ensureShadowMap(int size) {
     shadowSize_ = size;
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Sampled with comparison: each lookup returns how much of the 2 x 2 texels around it is lit.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
@@ -351,9 +398,11 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
             glBindFramebuffer(GL_FRAMEBUFFER, target);
         }
 
-        Rect px = cam->pixelRect();
-        int vx = static_cast<int>(px.x), vy = static_cast<int>(px.y);
-        int vw = std::max(1, static_cast<int>(px.width)), vh = std::max(1, static_cast<int>(px.height));
+        // The camera's share of the target, which may be smaller than the screen.
+        const Rect& r = cam->rect;
+        const float fw = static_cast<float>(width), fh = static_cast<float>(height);
+        int vx = static_cast<int>(r.x * fw), vy = static_cast<int>(r.y * fh);
+        int vw = std::max(1, static_cast<int>(r.width * fw)), vh = std::max(1, static_cast<int>(r.height * fh));
         glViewport(vx, vy, vw, vh);
         glScissor(vx, vy, vw, vh);
         glEnable(GL_SCISSOR_TEST);
@@ -367,34 +416,36 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
         glDisable(GL_SCISSOR_TEST);
         const Vector3 eye = cam->transform().position();
         const float drawDistance = std::min(cam->farClipPlane, quality.drawDistance);
-        lit_.use();
-        glUniformMatrix4fv(lit_.uniform("uViewProj"), 1, GL_FALSE, viewProj.m);
-        glUniformMatrix4fv(lit_.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
-        glUniform3f(lit_.uniform("uAmbientSky"), env.ambientSky.r, env.ambientSky.g, env.ambientSky.b);
-        glUniform3f(lit_.uniform("uAmbientGround"), env.ambientGround.r, env.ambientGround.g, env.ambientGround.b);
-        glUniform3f(lit_.uniform("uEye"), eye.x, eye.y, eye.z);
-        glUniform4f(lit_.uniform("uHaze"), env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, env.haze ? drawDistance : 0.0f);
-        glUniform1i(lit_.uniform("uTex"), 0);
-        glUniform1i(lit_.uniform("uShadowMap"), 1);
+        const int pointLimit = std::min(kMaxPointLights, quality.pixelLightCount);
+        GlProgram& lit = litProgram(shadows ? quality.shadowTaps : 0, pointLimit > 0 && !points.empty() ? kMaxPointLights : 0,
+                                    env.haze);
+        lit.use();
+        glUniformMatrix4fv(lit.uniform("uViewProj"), 1, GL_FALSE, viewProj.m);
+        glUniformMatrix4fv(lit.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+        glUniform3f(lit.uniform("uAmbientSky"), env.ambientSky.r, env.ambientSky.g, env.ambientSky.b);
+        glUniform3f(lit.uniform("uAmbientGround"), env.ambientGround.r, env.ambientGround.g, env.ambientGround.b);
+        glUniform3f(lit.uniform("uEye"), eye.x, eye.y, eye.z);
+        glUniform4f(lit.uniform("uHaze"), env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, env.haze ? drawDistance : 0.0f);
+        glUniform1i(lit.uniform("uTex"), 0);
+        glUniform1i(lit.uniform("uShadowMap"), 1);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
         glActiveTexture(GL_TEXTURE0);
         if (sun) {
             Vector3 towards = -sun->transform().forward().normalized();
-            glUniform1i(lit_.uniform("uHasDir"), 1);
-            glUniform3f(lit_.uniform("uDirTowardsLight"), towards.x, towards.y, towards.z);
-            glUniform3f(lit_.uniform("uDirColor"), sun->color.r * sun->intensity, sun->color.g * sun->intensity,
+            glUniform1i(lit.uniform("uHasDir"), 1);
+            glUniform3f(lit.uniform("uDirTowardsLight"), towards.x, towards.y, towards.z);
+            glUniform3f(lit.uniform("uDirColor"), sun->color.r * sun->intensity, sun->color.g * sun->intensity,
                         sun->color.b * sun->intensity);
         } else {
-            glUniform1i(lit_.uniform("uHasDir"), 0);
+            glUniform1i(lit.uniform("uHasDir"), 0);
         }
-        const int modelLoc = lit_.uniform("uModel"), normalLoc = lit_.uniform("uNormalMat");
-        const int colorLoc = lit_.uniform("uColor"), uvLoc = lit_.uniform("uUvScaleOffset");
-        const int emissionLoc = lit_.uniform("uEmission"), unlitLoc = lit_.uniform("uUnlit");
-        const int shadowsLoc = lit_.uniform("uShadows"), pointCountLoc = lit_.uniform("uPointCount");
-        const int tilingLoc = lit_.uniform("uWorldTiling");
-        const int pointPosLoc = lit_.uniform("uPointPosRange"), pointColorLoc = lit_.uniform("uPointColor");
-        const int pointLimit = std::min(kMaxPointLights, quality.pixelLightCount);
+        const int modelLoc = lit.uniform("uModel"), normalLoc = lit.uniform("uNormalMat");
+        const int colorLoc = lit.uniform("uColor"), uvLoc = lit.uniform("uUvScaleOffset");
+        const int emissionLoc = lit.uniform("uEmission"), unlitLoc = lit.uniform("uUnlit");
+        const int shadowsLoc = lit.uniform("uShadows"), pointCountLoc = lit.uniform("uPointCount");
+        const int tilingLoc = lit.uniform("uWorldTiling");
+        const int pointPosLoc = lit.uniform("uPointPosRange"), pointColorLoc = lit.uniform("uPointColor");
         std::vector<std::pair<float, Light*>> near;
 
         auto drawItem = [&](const DrawItem& it) {
@@ -484,7 +535,7 @@ SceneStats SceneRenderer::draw(App& app, int width, int height, unsigned target)
             ++stats.drawCalls;
         }
 
-        lit_.use();
+        lit.use();
         if (!transparent.empty()) {
             std::sort(transparent.begin(), transparent.end(), [&](const DrawItem* a, const DrawItem* b) {
                 return Vector3::Distance(a->model.GetPosition(), eye) > Vector3::Distance(b->model.GetPosition(), eye);

@@ -3,6 +3,7 @@
 // directional light (with a shadow map when the quality level allows) and the nearest point
 // lights. Runs on the thread that owns the GL context, into the framebuffer that is bound.
 #include <memory>
+#include <unordered_map>
 
 #include "platform/render/GlProgram.h"
 
@@ -22,13 +23,17 @@ public:
     explicit SceneRenderer(GlResources& resources);
     ~SceneRenderer();
     bool init(std::string* error);
-    // Draws into the bound framebuffer of the given pixel size.
+    // Draws into the framebuffer `targetFramebuffer` of the given pixel size; each camera gets its
+    // viewport rectangle's share of it.
     SceneStats draw(App& app, int width, int height, unsigned targetFramebuffer);
 
 private:
     void ensureShadowMap(int size);
+    // The lit shader compiled for the given features, built on first use (the full form if that fails).
+    GlProgram& litProgram(int shadowTaps, int pointLights, bool haze);
     GlResources& res_;
     GlProgram lit_;
+    std::unordered_map<int, std::unique_ptr<GlProgram>> litForms_;
     GlProgram depth_;
     GlProgram sky_;
     unsigned skyVao_ = 0;
