@@ -22,6 +22,7 @@ inline constexpr const char* kPropTeamName = "TeamName";  // string
 inline constexpr const char* kPropKills = "Kills";        // int
 inline constexpr const char* kPropDeaths = "Deaths";      // int
 inline constexpr const char* kPropPing = "Ping";          // int, milliseconds
+inline constexpr const char* kPropWeaponSkins = "WeaponSkins";  // string: the worn skins' item names, ";" between
 
 // ---- room properties ----
 inline constexpr const char* kRoomMapName = "MapName";              // string, at creation

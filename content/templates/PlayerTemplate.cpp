@@ -359,7 +359,8 @@ GameObject& buildPlayer(App& app, int team) {
     for (const char* name : startingWeapons())
         for (WeaponScript* w : built)
             if (w->weaponName == name) carried.push_back(w);
-    addSkinApplier(app, weapons, skinnedBodies);
+    auto& sharedSkins = root.AddComponent<SharedWeaponSkins>();
+    sharedSkins.worn = addSkinApplier(app, weapons, skinnedBodies);
     auto& manager = weapons.AddComponent<WeaponManager>();
     manager.allWeapons = carried;
     manager.takeInAudio = assets.takeIn();
@@ -402,13 +403,18 @@ GameObject& buildPlayer(App& app, int team) {
         auto& voice = m.AddComponent<AudioSource>();
         voice.playOnAwake = false;
         voice.spatialBlend = 1;  // another player's shots are heard from where they stand
-        // The same model as the first-person one, in the weapon's default look: the match's wire
-        // protocol carries no skin.
+        // The same model as the first-person one, in the skin its owner publishes.
         bool sniper = false;
         for (const WeaponTuning& t : builtInWeapons())
             if (t.name == w->weaponName) sniper = t.sniper;
         const art::WeaponRecipe& recipe = recipeOf(w->weaponName, w->kind, sniper);
-        for (GameObject* part : buildWeaponModel(app, m, recipe, nullptr)) part->GetComponent<MeshRenderer>()->castShadows = true;
+        const int skinnable = WeaponSkins::skinnableIndex(w->weaponName);
+        auto bodyMaterial = skinnable >= 0 ? WeaponSkins::of(app).defaultMaterial(static_cast<std::size_t>(skinnable)) : nullptr;
+        for (GameObject* part : buildWeaponModel(app, m, recipe, bodyMaterial)) {
+            auto* r = part->GetComponent<MeshRenderer>();
+            r->castShadows = true;
+            if (bodyMaterial && r->material == bodyMaterial) sharedSkins.models[static_cast<std::size_t>(skinnable)] = r;
+        }
         GameObject& muzzle = app.createObject("Muzzle", &m);
         muzzle.transform().localPosition = recipe.muzzle;
         MeshRenderer& flash =

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "match/MatchProtocol.h"
 #include "platform/core/App.h"
 #include "platform/core/GameObject.h"
+#include "platform/net/view/Network.h"
+#include "platform/net/view/NetworkView.h"
 #include "platform/render/Bitmap.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Texture.h"
@@ -204,6 +207,107 @@ SkinApplier& addSkinApplier(App& app, GameObject& weaponSet, const std::map<std:
     for (const auto& [index, renderer] : bodies)
         if (index < applier.models.size() && renderer) applier.models[index] = renderer;
     return applier;
+}
+
+std::string SharedWeaponSkins::encode(const std::vector<int>& skins) {
+    std::string out;
+    const auto& weapons = SkinTable::weapons();
+    for (std::size_t i = 0; i < skins.size() && i < weapons.size(); ++i) {
+        if (skins[i] <= 0) continue;
+        for (const SkinRow& r : SkinTable::rows())
+            if (r.key == weapons[i].key && r.skin == skins[i]) {
+                if (!out.empty()) out += ';';
+                out += r.itemName;
+                break;
+            }
+    }
+    return out;
+}
+
+SharedWeaponSkins::Decoded SharedWeaponSkins::decode(const Value& published) {
+    const auto& weapons = SkinTable::weapons();
+    Decoded d;
+    d.skins.assign(weapons.size(), 0);
+    if (isNone(published)) return d;  // nothing published yet: every weapon in its default look
+    const std::string* text = std::get_if<std::string>(&published);
+    if (!text) {
+        d.refused.push_back(std::string("a ") + valueTypeName(valueType(published)) + ", not a text");
+        return d;
+    }
+    if (text->size() > kMaxTextLength) {
+        d.refused.push_back(std::to_string(text->size()) + " bytes, longer than any set of skins");
+        return d;
+    }
+    std::size_t start = 0;
+    while (start <= text->size()) {
+        std::size_t end = text->find(';', start);
+        if (end == std::string::npos) end = text->size();
+        const std::string name = text->substr(start, end - start);
+        start = end + 1;
+        if (name.empty()) continue;
+        const SkinRow* row = nullptr;
+        for (const SkinRow& r : SkinTable::rows())
+            if (r.itemName == name) row = &r;
+        std::size_t weapon = weapons.size();
+        for (std::size_t i = 0; row && i < weapons.size(); ++i)
+            if (weapons[i].key == row->key) weapon = i;
+        if (weapon == weapons.size()) {
+            d.refused.push_back("no skin named \"" + name.substr(0, 64) + "\"");
+        } else if (d.skins[weapon] != 0) {
+            d.refused.push_back("a second skin for " + weapons[weapon].weapon);
+        } else {
+            d.skins[weapon] = row->skin;
+        }
+    }
+    return d;
+}
+
+void SharedWeaponSkins::Awake() { on("OnPlayerPropertiesChanged", &SharedWeaponSkins::OnPlayerPropertiesChanged); }
+
+bool SharedWeaponSkins::remoteCopy() const {
+    NetworkView* v = GetComponent<NetworkView>();
+    return v && !v->isMine();
+}
+
+void SharedWeaponSkins::Start() {
+    if (remoteCopy()) show();
+}
+
+void SharedWeaponSkins::Update() {
+    if (remoteCopy()) return;
+    SkinApplier* applier = worn.get();
+    Network* n = Network::of(app());
+    if (!applier || !n || !n->client().inRoom()) return;
+    std::vector<int> skins(applier->weaponSkinID.size());
+    for (std::size_t i = 0; i < skins.size(); ++i) skins[i] = applier->weaponSkinID[i];
+    if (skins == published_) return;
+    published_ = skins;
+    n->client().setPlayerProperties(n->client().localPlayer(), {{match::kPropWeaponSkins, Value{encode(skins)}}});
+}
+
+void SharedWeaponSkins::OnPlayerPropertiesChanged(PlayerRef player) {
+    NetworkView* v = GetComponent<NetworkView>();
+    if (remoteCopy() && player && player == v->owner()) show();
+}
+
+void SharedWeaponSkins::show() {
+    NetworkView* v = GetComponent<NetworkView>();
+    const PlayerRef owner = v ? v->owner() : nullptr;
+    const Value published = owner ? owner->property(match::kPropWeaponSkins) : Value{};
+    if (shown_ && *shown_ == published) return;
+    shown_ = published;
+    const Decoded d = decode(published);
+    if (!d.refused.empty())
+        if (Network* n = Network::of(app()))
+            for (const std::string& why : d.refused) n->refuse(RefusalKind::BadValue, owner, match::kPropWeaponSkins, why);
+    WeaponSkins& looks = WeaponSkins::of(app());
+    for (std::size_t i = 0; i < models.size() && i < d.skins.size(); ++i) {
+        MeshRenderer* r = models[i].get();
+        const SkinGameData::Textures& list = looks.textures(i);
+        if (!r || !r->material || list.empty()) continue;
+        const auto skin = static_cast<std::size_t>(d.skins[i]);
+        r->material->mainTexture = list[skin < list.size() ? skin : 0];
+    }
 }
 
 }  // namespace bm::content

@@ -4,13 +4,17 @@
 // and the skin applier set up on a weapon set. The textures are built once per App and shared by
 // every player of it.
 //
-// Skins are shown on the first-person view models only. The worn-skin keys live in the local
-// profile and the match wire protocol carries no skin, so a remote player's third-person weapon
-// keeps the default look rather than showing the viewer's own skins on someone else's gun.
+// The first-person view models show the skins of the local profile's worn-skin keys. Other
+// players see them on the third-person weapons through the player property "WeaponSkins"
+// (SharedWeaponSkins), never through their own profile.
 #include <vector>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Value.h"
 #include "platform/render/Material.h"
 #include "profile/SkinGameData.h"
 #include "profile/SkinTable.h"
@@ -51,5 +55,43 @@ private:
 // Adds SkinGameData (filled) and SkinApplier to `weaponSet`; `bodies` maps a skinnable weapon's
 // index to the renderer of its body.
 SkinApplier& addSkinApplier(App& app, GameObject& weaponSet, const std::map<std::size_t, MeshRenderer*>& bodies);
+
+// On the player object. The owner's copy publishes the skins its player wears as the player
+// property "WeaponSkins" whenever they change (the item names, "AK47 | Lion", of the worn skins,
+// ";" between; the default look is left out). Every other copy shows the skins its owner
+// published on the third-person weapons. What a peer publishes is believed only as far as it
+// names skins of the table: a value that is not a short text, a name no skin row has, or a second
+// skin for one weapon is refused (counted by the Network, once per value) and that weapon keeps
+// its default look.
+class SharedWeaponSkins : public Component {
+public:
+    // The longest value believed: every skinnable weapon's longest item name, with room to spare.
+    static constexpr std::size_t kMaxTextLength = 1024;
+
+    // The worn skins (skin numbers in skin table order) as the property's text.
+    static std::string encode(const std::vector<int>& skins);
+    struct Decoded {
+        std::vector<int> skins;            // in skin table order, 0 for the default look
+        std::vector<std::string> refused;  // why each refused part was refused
+    };
+    static Decoded decode(const Value& published);
+
+    // The owner's skin applier, whose numbers of this frame are published.
+    Ref<SkinApplier> worn;
+    // The third-person weapons' body renderers, in skin table order (null where none).
+    std::vector<Ref<MeshRenderer>> models;
+
+    SharedWeaponSkins() : models(SkinTable::weapons().size()) {}
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnPlayerPropertiesChanged(PlayerRef player);
+
+private:
+    bool remoteCopy() const;
+    void show();
+    std::vector<int> published_;
+    std::optional<Value> shown_;  // the published value the copy's weapons show
+};
 
 }  // namespace bm::content
