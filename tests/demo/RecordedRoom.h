@@ -39,6 +39,16 @@ struct RecordedRoom {
     std::unique_ptr<net::InMemoryTransport> host = net->listen("server");
     server::RoomServer server{*host, net->clock()};
     fs::path dir;
+    // Removes `dir` after the writer below has stopped (members go in reverse order): the
+    // recorder's last blocks and closes are written as the writer goes, and a removal before
+    // that would race its thread.
+    struct DirRemover {
+        const fs::path& dir;
+        ~DirRemover() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } dirRemover{dir};
     demo::DemoWriter writer;
     demo::DemoRecorder recorder;
     std::vector<std::unique_ptr<net::RoomClient>> clients;
@@ -52,7 +62,6 @@ struct RecordedRoom {
         net->setDelay(0.005);
         server.setObserver(&recorder);
     }
-    ~RecordedRoom() { fs::remove_all(dir); }
 
     net::RoomClient& client(const std::string& nick) {
         clients.push_back(std::make_unique<net::RoomClient>(net->endpoint(), net->clock()));
