@@ -1,9 +1,7 @@
 #include "platform/anim/AnimationMixer.h"
 
-#include <algorithm>
-#include <functional>
-#include <map>
-#include <vector>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/anim/Animation.h"
 #include "platform/anim/ClipCurves.h"
@@ -21,25 +19,33 @@ struct Contribution {
     T value;
 };
 
-// The clip player's layer rule for one channel of one transform: the share of each contribution.
+// The clip player's layer rule for one channel of one transform, in storage kept between calls.
 template <typename T>
-std::vector<std::pair<const Contribution<T>*, float>> contributionShares(const std::vector<Contribution<T>>& list) {
+struct Shares {
     std::vector<const Contribution<T>*> items;
-    items.reserve(list.size());
-    for (auto& c : list) items.push_back(&c);
-    return layerShares(items, [](const Contribution<T>& c) { return c.layer; }, [](const Contribution<T>& c) { return c.weight; });
-}
+    std::vector<std::pair<const Contribution<T>*, float>> shares;
 
-std::optional<Vector3> mixVectors(const std::vector<Contribution<Vector3>>& list) {
-    auto shares = contributionShares(list);
+    const std::vector<std::pair<const Contribution<T>*, float>>& of(const std::vector<Contribution<T>>& list) {
+        items.clear();
+        for (auto& c : list) items.push_back(&c);
+        layerSharesInto(items.data(), items.size(), [](const Contribution<T>& c) { return c.layer; },
+                        [](const Contribution<T>& c) { return c.weight; }, shares);
+        return shares;
+    }
+};
+
+std::optional<Vector3> mixVectors(Shares<Vector3>& scratch, const std::vector<Contribution<Vector3>>& list) {
+    if (list.empty()) return std::nullopt;
+    auto& shares = scratch.of(list);
     if (shares.empty()) return std::nullopt;
     Vector3 sum = Vector3::zero();
     for (auto& [c, w] : shares) sum = sum + c->value * w;
     return sum;
 }
 
-std::optional<Quaternion> mixRotations(const std::vector<Contribution<Quaternion>>& list) {
-    auto shares = contributionShares(list);
+std::optional<Quaternion> mixRotations(Shares<Quaternion>& scratch, const std::vector<Contribution<Quaternion>>& list) {
+    if (list.empty()) return std::nullopt;
+    auto& shares = scratch.of(list);
     if (shares.empty()) return std::nullopt;
     const Quaternion first = shares.front().first->value;
     Quaternion sum(0, 0, 0, 0);
@@ -65,6 +71,16 @@ struct BoneMix {
     std::vector<Contribution<Vector3>> position, scale;
     std::vector<Contribution<Quaternion>> rotation;
     std::vector<Additive> additive;
+    bool used = false;
+    Transform* transform = nullptr;
+
+    void clear() {
+        position.clear();
+        scale.clear();
+        rotation.clear();
+        additive.clear();
+        used = false;
+    }
 };
 
 template <typename T>
@@ -74,29 +90,74 @@ float firstKeyTime(const std::vector<Keyframe<T>>& keys) {
 
 }  // namespace
 
+struct AnimationMixer::Frame {
+    // The bone of each curve of a clip's curves (-1: none yet); the curves are held so that their
+    // address stays theirs.
+    struct ClipBones {
+        std::shared_ptr<const ClipCurves> curves;
+        std::vector<int> bones;
+    };
+    std::vector<ClipBones> clips;
+    std::unordered_map<const ClipCurves*, std::size_t> clipIndex;
+    std::vector<BoneMix> mixes;  // by bone
+    std::vector<int> used;       // the bones mixed this frame, in the order first met
+    Shares<Vector3> vectors;
+    Shares<Quaternion> rotations;
+
+    ClipBones& bonesOf(const std::shared_ptr<const ClipCurves>& curves) {
+        auto [at, fresh] = clipIndex.try_emplace(curves.get(), clips.size());
+        if (fresh) clips.push_back(ClipBones{curves, std::vector<int>(curves->curves().size(), -1)});
+        return clips[at->second];
+    }
+    void clear() {
+        clips.clear();
+        clipIndex.clear();
+    }
+};
+
+AnimationMixer::AnimationMixer() : frame_(std::make_unique<Frame>()) {}
+
 AnimationMixer::AnimationMixer(const AnimationMixer& other)
-    : Component(other), animation(other.animation), applyPose(other.applyPose) {}
+    : Component(other), animation(other.animation), applyPose(other.applyPose), frame_(std::make_unique<Frame>()) {}
+
+AnimationMixer::~AnimationMixer() = default;
 
 void AnimationMixer::Start() {
     if (!animation) animation = GetComponent<Animation>();
 }
 
-const AnimationMixer::Bone* AnimationMixer::boneEntry(const std::string& path) {
-    Animation* player = animation.get();
-    if (!player) return nullptr;
-    auto it = bones_.find(path);
-    if (it != bones_.end() && it->second.object) return &it->second;
-    Transform* t = player->transform().Find(path);
-    if (!t) return nullptr;
-    Bone& b = bones_[path];
-    b.object = &t->gameObject();
-    b.rest = Pose::Local{t->localPosition, t->localRotation, t->localScale};
-    return &b;
+int AnimationMixer::boneOf(const std::string& path) {
+    if (auto it = boneIndex_.find(path); it != boneIndex_.end()) return it->second;
+    Transform* t = player_->transform().Find(path);
+    if (!t) return -1;
+    const int index = static_cast<int>(bones_.size());
+    bones_.push_back(Bone{path, nullptr, nullptr, {}});
+    meet(bones_.back(), *t);
+    boneIndex_.emplace(path, index);
+    return index;
 }
 
-Transform* AnimationMixer::bone(const std::string& path) {
-    const Bone* b = boneEntry(path);
-    return b ? &b->object->transform() : nullptr;
+void AnimationMixer::meet(Bone& b, Transform& t) {
+    b.object = std::static_pointer_cast<GameObject>(t.gameObject().shared_from_this());
+    b.transform = &t;
+    b.rest = Pose::Local{t.localPosition, t.localRotation, t.localScale};
+}
+
+Transform* AnimationMixer::live(int index) {
+    Bone& b = bones_[static_cast<std::size_t>(index)];
+    if (b.seenIn == mixes_) return b.transform;
+    if (b.object && !b.object->isDestroyed()) {
+        b.seenIn = mixes_;
+        return b.transform;
+    }
+    // Its object is gone: the transform the path names now, met afresh.
+    b.object.reset();
+    b.transform = nullptr;
+    if (Transform* t = player_->transform().Find(b.path)) {
+        meet(b, *t);
+        b.seenIn = mixes_;
+    }
+    return b.transform;
 }
 
 bool AnimationMixer::drives(const AnimationState& state, Transform& t) const {
@@ -110,20 +171,43 @@ bool AnimationMixer::drives(const AnimationState& state, Transform& t) const {
     return false;
 }
 
-Pose AnimationMixer::Evaluate() {
-    Pose out;
+void AnimationMixer::mix(std::vector<Mixed>& out) {
+    out.clear();
     Animation* player = animation.get();
-    if (!player) return out;
-
-    std::map<std::string, BoneMix> mixes;
+    if (!player) return;
+    if (player != player_) {
+        // Another clip player: its paths name other transforms.
+        player_ = player;
+        bones_.clear();
+        boneIndex_.clear();
+        frame_->clear();
+    }
+    // Nothing is destroyed during a mix: a bone found alive once in it stays alive to its end.
+    if (++mixes_ == 0) {
+        for (Bone& b : bones_) b.seenIn = 0;
+        mixes_ = 1;
+    }
+    Frame& f = *frame_;
     for (AnimationState* s : player->states()) {
         if (!s->enabled || s->weight <= 0 || !s->clip() || !s->clip()->curves()) continue;
-        const ClipCurves& curves = *s->clip()->curves();
+        const auto& curvesPtr = s->clip()->curves();
+        const ClipCurves& curves = *curvesPtr;
+        Frame::ClipBones& found = f.bonesOf(curvesPtr);
         const float time = s->wrappedTime();
-        for (auto& c : curves.curves()) {
-            Transform* t = bone(c.path);
+        for (std::size_t i = 0; i < curves.curves().size(); ++i) {
+            const ClipCurves::TransformCurve& c = curves.curves()[i];
+            int& bone = found.bones[i];
+            if (bone < 0) bone = boneOf(c.path);
+            if (bone < 0) continue;
+            Transform* t = live(bone);
             if (!t || !drives(*s, *t)) continue;
-            BoneMix& mix = mixes[c.path];
+            if (f.mixes.size() < bones_.size()) f.mixes.resize(bones_.size());
+            BoneMix& mix = f.mixes[static_cast<std::size_t>(bone)];
+            if (!mix.used) {
+                mix.used = true;
+                mix.transform = t;
+                f.used.push_back(bone);
+            }
             auto p = ClipCurves::Sample(c.position, time);
             auto r = ClipCurves::Sample(c.rotation, time);
             auto sc = ClipCurves::Sample(c.scale, time);
@@ -141,14 +225,15 @@ Pose AnimationMixer::Evaluate() {
         }
     }
 
-    for (auto& [path, mix] : mixes) {
+    for (int bone : f.used) {
+        BoneMix& mix = f.mixes[static_cast<std::size_t>(bone)];
         Pose::Local local;
-        local.position = mixVectors(mix.position);
-        local.rotation = mixRotations(mix.rotation);
-        local.scale = mixVectors(mix.scale);
+        local.position = mixVectors(f.vectors, mix.position);
+        local.rotation = mixRotations(f.rotations, mix.rotation);
+        local.scale = mixVectors(f.vectors, mix.scale);
         if (!mix.additive.empty()) {
             // Additive changes go on top of the mixed pose, or of the transform's rest pose.
-            const Pose::Local& rest = boneEntry(path)->rest;
+            const Pose::Local& rest = bones_[static_cast<std::size_t>(bone)].rest;
             for (auto& a : mix.additive) {
                 if (a.position) local.position = local.position.value_or(*rest.position) + *a.position * a.weight;
                 if (a.rotation)
@@ -157,14 +242,41 @@ Pose AnimationMixer::Evaluate() {
                 if (a.scale) local.scale = local.scale.value_or(*rest.scale) + *a.scale * a.weight;
             }
         }
-        if (local.position || local.rotation || local.scale) out[path] = local;
+        if (local.position || local.rotation || local.scale) out.push_back(Mixed{bone, mix.transform, local});
+        mix.clear();
     }
-    return out;
+    f.used.clear();
+}
+
+Pose AnimationMixer::poseOf(const std::vector<Mixed>& mixed) const {
+    Pose pose;
+    for (const Mixed& m : mixed) pose[bones_[static_cast<std::size_t>(m.bone)].path] = m.local;
+    return pose;
+}
+
+Pose AnimationMixer::Evaluate() {
+    std::vector<Mixed> mixed;
+    mix(mixed);
+    return poseOf(mixed);
+}
+
+const Pose& AnimationMixer::pose() const {
+    if (poseStale_) {
+        pose_ = poseOf(written_);
+        poseStale_ = false;
+    }
+    return pose_;
 }
 
 void AnimationMixer::LateUpdate() {
-    pose_ = Evaluate();
-    if (applyPose && animation) pose_.ApplyTo(animation->transform());
+    mix(written_);
+    poseStale_ = true;
+    if (!applyPose) return;
+    for (const Mixed& m : written_) {
+        if (m.local.position) m.transform->localPosition = *m.local.position;
+        if (m.local.rotation) m.transform->localRotation = *m.local.rotation;
+        if (m.local.scale) m.transform->localScale = *m.local.scale;
+    }
 }
 
 }  // namespace bm

@@ -21,8 +21,14 @@
 // in the order they were added), so that it samples the times the clip player has just advanced
 // to. It reads the clip player's state names only through the states themselves, so queued
 // copies and cross-fades need nothing extra.
+//
+// A clip's paths are looked up once, the first time the clip plays here: the mixer keeps the
+// transform each path named then and writes to it from then on. A path that named nothing is
+// looked up again each frame, and so is one whose object was destroyed.
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/anim/Pose.h"
 #include "platform/core/Component.h"
@@ -35,8 +41,9 @@ class AnimationState;
 
 class AnimationMixer : public Component {
 public:
-    AnimationMixer() = default;
+    AnimationMixer();
     AnimationMixer(const AnimationMixer& other);
+    ~AnimationMixer() override;
 
     // The clip player whose states are mixed; the one on this object when unset at Start.
     Ref<Animation> animation;
@@ -46,23 +53,45 @@ public:
     // The pose of the states as they stand now.
     Pose Evaluate();
     // The pose written last frame.
-    const Pose& pose() const { return pose_; }
+    const Pose& pose() const;
 
     void Start() override;
     void LateUpdate() override;
 
 private:
-    Transform* bone(const std::string& path);
-    bool drives(const AnimationState& state, Transform& bone) const;
-
-    struct Bone {
-        Ref<GameObject> object;
-        Pose::Local rest;  // the local pose when first met
+    // What one frame mixed for one transform: its bone, its transform then and its local pose.
+    struct Mixed {
+        int bone;
+        Transform* transform;
+        Pose::Local local;
     };
-    const Bone* boneEntry(const std::string& path);
+    struct Bone {
+        std::string path;
+        // Held, so that asking whether it was destroyed is a look at its flag; let go once it is.
+        std::shared_ptr<GameObject> object;
+        Transform* transform = nullptr;
+        Pose::Local rest;  // the local pose when first met
+        unsigned seenIn = 0;  // the mix that last found it alive
+    };
+    void meet(Bone& bone, Transform& t);
+    // The bone of a path, found below the clip player's object: its index, or -1 when the path
+    // names nothing (now).
+    int boneOf(const std::string& path);
+    // The bone's transform; null when its object is gone and the path names nothing now.
+    Transform* live(int bone);
+    bool drives(const AnimationState& state, Transform& bone) const;
+    void mix(std::vector<Mixed>& out);
+    Pose poseOf(const std::vector<Mixed>& mixed) const;
 
-    std::unordered_map<std::string, Bone> bones_;
-    Pose pose_;
+    struct Frame;  // what a frame's mixing works in, kept between frames
+    std::unique_ptr<Frame> frame_;
+    Animation* player_ = nullptr;  // the player the bones were found under
+    unsigned mixes_ = 0;           // counts the mixes
+    std::vector<Bone> bones_;
+    std::unordered_map<std::string, int> boneIndex_;
+    std::vector<Mixed> written_;  // the pose written last frame
+    mutable Pose pose_;
+    mutable bool poseStale_ = false;
 };
 
 }  // namespace bm

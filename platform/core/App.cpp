@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/gui/Gui.h"
 #include "platform/input/Input.h"
@@ -123,11 +124,7 @@ void App::frame(float dt) {
         time_.fixedTime += fixedDt;
         time_.inFixedStep = true;
         time_.deltaTime = fixedDt;
-        const std::size_t n = components_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->started_ && c->liveEnabled_ && (c->hooks_ & Component::HookFixedUpdate) && !c->isDestroyed()) c->FixedUpdate();
-        }
+        runHook(fixedUpdaters_, &Component::FixedUpdate);
         for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(*this, fixedDt);
         routines_.runFixedStep();
         time_.inFixedStep = false;
@@ -137,25 +134,13 @@ void App::frame(float dt) {
 
     // 3. Start, then Update
     runStarts();
-    {
-        const std::size_t n = components_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->started_ && c->liveEnabled_ && (c->hooks_ & Component::HookUpdate) && !c->isDestroyed()) c->Update();
-        }
-    }
+    runHook(updaters_, &Component::Update);
 
     // 4. routines and invokes
     routines_.runDue();
 
     // 5. LateUpdate
-    {
-        const std::size_t n = components_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->started_ && c->liveEnabled_ && (c->hooks_ & Component::HookLateUpdate) && !c->isDestroyed()) c->LateUpdate();
-        }
-    }
+    runHook(lateUpdaters_, &Component::LateUpdate);
 
     // 6. the 3D view
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->render(*this);
@@ -181,6 +166,39 @@ void App::frame(float dt) {
     }
 }
 
+void App::runHook(HookList& list, void (Component::*call)()) {
+    // Components made during the calls wait for the next frame. A call may list more components
+    // (one it enables) or compact the list (a scene load): the walk then finds its place again
+    // by creation order.
+    const std::uint64_t newest = componentOrder_;
+    std::uint64_t changes = list.changes;
+    for (std::size_t i = 0; i < list.items.size();) {
+        Component* c = list.items[i];
+        const std::uint64_t order = c->order_;
+        if (order > newest) break;
+        if (!(c->hooks_ & list.hook) || !c->liveEnabled_ || c->isDestroyed()) list.stale = true;
+        else if (c->started_) (c->*call)();
+        if (list.changes == changes) {
+            ++i;
+            continue;
+        }
+        changes = list.changes;
+        i = static_cast<std::size_t>(
+            std::upper_bound(list.items.begin(), list.items.end(), order,
+                             [](std::uint64_t o, const Component* item) { return o < item->order_; }) -
+            list.items.begin());
+    }
+}
+
+void App::list(HookList& list, Component& c) {
+    if ((c.listed_ & list.hook) || !(c.hooks_ & list.hook)) return;
+    c.listed_ |= list.hook;
+    auto at = std::upper_bound(list.items.begin(), list.items.end(), c.order_,
+                               [](std::uint64_t o, const Component* item) { return o < item->order_; });
+    list.items.insert(at, &c);
+    ++list.changes;
+}
+
 void App::runStarts() {
     if (toStart_.empty()) return;
     // Start may create components; those start in the next pass.
@@ -197,8 +215,10 @@ void App::runStarts() {
 void App::guiPasses() {
     // Components drawn in order of GUI depth, highest first, creation order among equals.
     std::vector<Component*> drawers;
-    for (Component* c : components_)
-        if (c->started_ && c->liveEnabled_ && (c->hooks_ & Component::HookOnGUI) && !c->isDestroyed()) drawers.push_back(c);
+    for (Component* c : drawers_.items) {
+        if (!(c->hooks_ & Component::HookOnGUI) || !c->liveEnabled_ || c->isDestroyed()) drawers_.stale = true;
+        else if (c->started_) drawers.push_back(c);
+    }
     std::stable_sort(drawers.begin(), drawers.end(), [](Component* a, Component* b) { return a->guiDepth_ > b->guiDepth_; });
     gui_->beginFrame();
     for (EventType pass : {EventType::Layout, EventType::Repaint}) {
@@ -217,13 +237,37 @@ void App::guiPasses() {
 
 void App::registerComponent(Component& c) {
     c.order_ = ++componentOrder_;
+    c.slot_ = components_.size();
     components_.push_back(&c);
+    for (const MessageHandler& h : c.handlers_) handled_.insert(h.name);
     for (auto& [type, index] : typeIndex_)
         if (index.is(&c)) index.items.push_back(&c);
 }
 
+void App::forget(Component& c) {
+    components_[c.slot_] = nullptr;
+    ++holes_;
+    // Every other list is in creation order.
+    auto drop = [&c](std::vector<Component*>& items) {
+        auto at = std::lower_bound(items.begin(), items.end(), c.order_,
+                                   [](const Component* item, std::uint64_t o) { return item->order_ < o; });
+        if (at == items.end() || *at != &c) return false;
+        items.erase(at);
+        return true;
+    };
+    for (auto& [type, index] : typeIndex_) drop(index.items);
+    for (HookList* l : hookLists()) {
+        if (!(c.listed_ & l->hook)) continue;
+        drop(l->items);
+        c.listed_ &= static_cast<std::uint8_t>(~l->hook);
+        ++l->changes;
+    }
+    componentsDirty_ = true;
+}
+
 void App::componentBecameLive(Component& c) {
     c.liveEnabled_ = true;
+    for (HookList* l : hookLists()) list(*l, c);
     if (!c.started_) toStart_.push_back(&c);
     c.OnEnable();
 }
@@ -231,6 +275,7 @@ void App::componentBecameLive(Component& c) {
 GameObject& App::createObject(std::string name, GameObject* parent) {
     auto obj = std::make_shared<GameObject>(*this, std::move(name));
     GameObject& ref = *obj;
+    named_[ref.name_].push_back(&ref);
     if (parent && !parent->isDestroyed()) {
         obj->parent_ = parent;
         parent->children_.push_back(std::move(obj));
@@ -323,6 +368,7 @@ void App::destroyComponentNow(Component& c) {
     routines_.cancelInvokes(c);
     if (c.awoken_) c.OnDestroy();
     c.markDestroyed();
+    forget(c);
     GameObject& g = *c.owner_;
     for (std::size_t i = 0; i < g.components_.size(); ++i)
         if (g.components_[i].get() == &c) {
@@ -350,19 +396,40 @@ void App::destroyNow(GameObject& object) {
         routines_.cancelInvokes(*c);
         if (c->awoken_) c->OnDestroy();
         c->markDestroyed();
+        forget(*c);
     }
     object.markDestroyed();
     untag(object, object.tag_);
+    unindex(named_, object, object.name_);
     detach(object);
     componentsDirty_ = true;
 }
 
 void App::compactComponents() {
+    for (HookList* list : hookLists()) {
+        if (!list->stale) continue;
+        const Component::Hook hook = list->hook;
+        std::erase_if(list->items, [hook](Component* c) {
+            if ((c->hooks_ & hook) && c->liveEnabled_) return false;
+            c->listed_ &= static_cast<std::uint8_t>(~hook);
+            return true;
+        });
+        list->stale = false;
+        ++list->changes;
+    }
     if (componentsDirty_) {
-        std::erase_if(components_, [](Component* c) { return c->isDestroyed(); });
-        for (auto& [type, index] : typeIndex_) std::erase_if(index.items, [](Component* c) { return c->isDestroyed(); });
         std::erase_if(toStart_, [](Component* c) { return c->isDestroyed(); });
         componentsDirty_ = false;
+    }
+    if (holes_ > 0 && holes_ * 4 >= components_.size()) {
+        std::size_t kept = 0;
+        for (Component* c : components_) {
+            if (!c) continue;
+            c->slot_ = kept;
+            components_[kept++] = c;
+        }
+        components_.resize(kept);
+        holes_ = 0;
     }
     // Only now, with no raw pointer left to them, may destroyed objects be freed.
     graveyard_.clear();
@@ -439,10 +506,37 @@ void App::forEachObject(const std::function<bool(GameObject&)>& fn) const {
 }
 
 GameObject* App::Find(std::string_view name) const {
+    auto it = named_.find(std::string(name));
+    return it == named_.end() ? nullptr : firstLive(it->second);
+}
+
+GameObject* App::firstLive(const std::vector<GameObject*>& candidates) const {
+    // Placing an object in the tree costs a look through its siblings at every level; past a few
+    // candidates one walk of the tree costs less.
+    constexpr std::size_t kMostToPlace = 16;
+    GameObject* first = nullptr;
+    std::vector<std::size_t> firstPath;
+    std::size_t live = 0;
+    for (GameObject* g : candidates) {
+        if (!g->activeInHierarchy() || g->pendingDestroy_ || g->isDestroyed()) continue;
+        if (++live > kMostToPlace) break;
+        if (!first) {
+            first = g;
+            continue;
+        }
+        if (firstPath.empty()) firstPath = treePath(*first);
+        std::vector<std::size_t> path = treePath(*g);
+        if (path < firstPath) {
+            first = g;
+            firstPath = std::move(path);
+        }
+    }
+    if (live <= kMostToPlace) return first;
+    std::unordered_set<const GameObject*> wanted(candidates.begin(), candidates.end());
     GameObject* found = nullptr;
     forEachObject([&](GameObject& g) {
         if (found || !g.activeInHierarchy()) return false;
-        if (g.name() == name && !g.pendingDestroy_) found = &g;
+        if (wanted.count(&g) && !g.pendingDestroy_) found = &g;
         return !found;
     });
     return found;
@@ -489,11 +583,20 @@ void App::retag(GameObject& object, const std::string& old) {
 }
 
 void App::untag(GameObject& object, const std::string& tag) {
-    if (tag == GameObject::kDefaultTag) return;
-    auto it = tagged_.find(tag);
-    if (it == tagged_.end()) return;
+    if (tag != GameObject::kDefaultTag) unindex(tagged_, object, tag);
+}
+
+void App::rename(GameObject& object, const std::string& old) {
+    unindex(named_, object, old);
+    named_[object.name_].push_back(&object);
+}
+
+void App::unindex(std::unordered_map<std::string, std::vector<GameObject*>>& index, GameObject& object,
+                  const std::string& key) {
+    auto it = index.find(key);
+    if (it == index.end()) return;
     std::erase(it->second, &object);
-    if (it->second.empty()) tagged_.erase(it);
+    if (it->second.empty()) index.erase(it);
 }
 
 std::vector<std::size_t> App::treePath(const GameObject& object) const {

@@ -19,6 +19,7 @@
 //   9. destructions and scene loads that were requested take effect
 // The frame time is clamped to maximumDeltaTime and scaled by timeScale.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/AppSystem.h"
@@ -136,7 +138,9 @@ public:
                                     const Quaternion& rotation = Quaternion::identity());
 
     // Lookups over the scene (and the survivors of earlier loads). Find and the tag lookups see
-    // active objects only; the type lookups see enabled components of active objects.
+    // active objects only; the type lookups see enabled components of active objects. Find and
+    // the tag lookups read indices of the objects by name and by tag and answer as a walk of the
+    // tree would: the first match depth first.
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
@@ -160,7 +164,10 @@ public:
     const std::vector<std::shared_ptr<GameObject>>& rootObjects() const { return roots_; }
     // Walks every object depth first; the callback returns false to skip children.
     void forEachObject(const std::function<bool(GameObject&)>& fn) const;
-    std::size_t componentCount() const { return components_.size(); }
+    std::size_t componentCount() const { return components_.size() - holes_; }
+    // False when no component of this App ever had a handler of the message, so sending it
+    // anywhere calls nothing.
+    bool mayHandle(std::string_view message) const { return handled_.find(message) != handled_.end(); }
 
     // Scenes.
     SceneRegistry& scenes() { return scenes_; }
@@ -188,6 +195,13 @@ private:
     friend class Transform;
 
     void reparent(GameObject& object, GameObject* parent, bool worldPositionStays);
+    // The name index: every object not destroyed, by name.
+    void rename(GameObject& object, const std::string& old);
+    static void unindex(std::unordered_map<std::string, std::vector<GameObject*>>& index, GameObject& object,
+                        const std::string& key);
+    // The first of `candidates` that a depth-first walk meets, of those active and not about to
+    // be destroyed; null when none is.
+    GameObject* firstLive(const std::vector<GameObject*>& candidates) const;
     // The tag index: every object not destroyed, by tag, except "Untagged" (the default, which
     // the lookups find by walking the tree).
     void retag(GameObject& object, const std::string& old);
@@ -205,7 +219,7 @@ private:
         if (fresh) {
             it->second.is = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
             for (Component* c : components_)
-                if (!c->isDestroyed() && it->second.is(c)) it->second.items.push_back(c);
+                if (c && !c->isDestroyed() && it->second.is(c)) it->second.items.push_back(c);
         }
         return it->second.items;
     }
@@ -222,7 +236,23 @@ private:
         for (std::size_t n = 0; n < items.size(); ++n) items[n] = keyed[n].second;
     }
     void registerComponent(Component& c);
+    // Takes a component that has just been destroyed out of the lists and indices, so that no
+    // raw pointer to it is left once the frame frees it.
+    void forget(Component& c);
     void componentBecameLive(Component& c);
+    // The live components (enabled, on an active object) that still have one per-frame hook, in
+    // creation order. A component joins when it becomes live; one that drops the hook, stops
+    // being live or is destroyed is skipped and leaves when the frame's components are compacted.
+    // So a frame's calls visit only components that have something to do, in the order and with
+    // the checks of a walk over every component.
+    struct HookList {
+        Component::Hook hook;
+        std::vector<Component*> items;
+        bool stale = false;
+        std::uint64_t changes = 0;  // counts insertions and compactions
+    };
+    void list(HookList& list, Component& c);
+    void runHook(HookList& list, void (Component::*call)());
     void runStarts();
     void guiPasses();
     void processDestroys();
@@ -250,7 +280,20 @@ private:
     std::unique_ptr<CheatDetector> cheat_;
 
     std::vector<std::shared_ptr<GameObject>> roots_;
-    std::vector<Component*> components_;  // every live component, in creation order
+    // Every live component, in creation order; a destroyed one leaves a null behind (`holes_`
+    // of them), and the nulls are squeezed out once they are a quarter of the list.
+    std::vector<Component*> components_;
+    std::size_t holes_ = 0;
+    HookList fixedUpdaters_{Component::HookFixedUpdate, {}}, updaters_{Component::HookUpdate, {}},
+        lateUpdaters_{Component::HookLateUpdate, {}}, drawers_{Component::HookOnGUI, {}};
+    std::array<HookList*, 4> hookLists() { return {&fixedUpdaters_, &updaters_, &lateUpdaters_, &drawers_}; }
+    std::unordered_map<std::string, std::vector<GameObject*>> named_;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // The names of every message handler a component of this App has had.
+    std::unordered_set<std::string, NameHash, std::equal_to<>> handled_;
     std::unordered_map<std::string, std::vector<GameObject*>> tagged_;
     mutable std::unordered_map<std::type_index, TypeIndex> typeIndex_;
     std::vector<Component*> toStart_;

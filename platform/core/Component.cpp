@@ -40,6 +40,7 @@ void Component::setEnabled(bool on) {
 }
 
 void Component::addHandler(MessageHandler h) {
+    if (owner_) owner_->app().handled_.insert(h.name);
     for (auto& existing : handlers_)
         if (existing.name == h.name) {
             existing = std::move(h);

@@ -110,8 +110,10 @@ private:
     bool liveEnabled_ = false;  // OnEnable has run and OnDisable has not run since
     bool pendingDestroy_ = false;
     std::uint8_t hooks_ = HookUpdate | HookFixedUpdate | HookLateUpdate | HookOnGUI;
+    std::uint8_t listed_ = 0;  // the hooks whose App list holds this component
     int guiDepth_ = 0;
     std::uint64_t order_ = 0;  // creation order, the order of per-frame calls
+    std::size_t slot_ = 0;     // where the App's list of components holds it
     std::vector<MessageHandler> handlers_;
     std::vector<std::shared_ptr<RoutineState>> routines_;
 };

@@ -1,5 +1,6 @@
 #include "platform/core/GameObject.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/core/App.h"
@@ -9,6 +10,12 @@ namespace bm {
 GameObject::GameObject(App& app, std::string name) : app_(&app), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() = default;
+
+void GameObject::setName(std::string n) {
+    if (n == name_) return;
+    std::string old = std::exchange(name_, std::move(n));
+    if (!isDestroyed()) app_->rename(*this, old);
+}
 
 void GameObject::setTag(std::string t) {
     if (t == tag_) return;
@@ -73,6 +80,8 @@ void GameObject::attach(std::shared_ptr<Component> c, Cloner cloner) {
 
 int GameObject::deliver(std::string_view message, std::span<const Value> args) {
     int called = 0;
+    // Most objects have no handler of a message, and nothing runs on them.
+    if (!app_->mayHandle(message) || std::none_of(components_.begin(), components_.end(), [&](auto& c) { return c->handler(message); })) return 0;
     // Copy: a handler may add or remove components of this object.
     auto comps = components_;
     for (auto& c : comps) {
@@ -113,6 +122,10 @@ int GameObject::SendMessageUpwards(std::string_view message, Value arg, SendMess
 
 int GameObject::BroadcastMessage(std::string_view message, Value arg, SendMessageOptions o) {
     int called = 0;
+    if (!app_->mayHandle(message)) {
+        reportMissing(*app_, message, name_, o, called);
+        return called;
+    }
     std::span<const Value> args = isNone(arg) ? std::span<const Value>{} : std::span<const Value>(&arg, 1);
     visitMutable([&](GameObject& g) {
         if (!g.activeInHierarchy()) return false;
@@ -131,9 +144,19 @@ void GameObject::visit(const std::function<bool(const GameObject&)>& fn) const {
 
 void GameObject::visitMutable(const std::function<bool(GameObject&)>& fn) {
     if (isDestroyed()) return;
-    if (!fn(*this)) return;
-    auto kids = children_;
-    for (auto& child : kids) child->visitMutable(fn);
+    if (!fn(*this) || children_.empty()) return;
+    // The children as they are now, since the callback may add, remove or move objects. The
+    // copies of a walk (and of any walk a callback starts) sit on one stack per thread, each
+    // level above the one that called it, so a walk does not allocate once the stack has grown.
+    thread_local std::vector<std::shared_ptr<GameObject>> stack;
+    const std::size_t begin = stack.size();
+    struct Pop {
+        std::size_t to;
+        ~Pop() { stack.resize(to); }
+    } pop{begin};
+    stack.insert(stack.end(), children_.begin(), children_.end());
+    const std::size_t end = stack.size();
+    for (std::size_t i = begin; i < end; ++i) stack[i]->visitMutable(fn);
 }
 
 }  // namespace bm

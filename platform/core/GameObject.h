@@ -26,9 +26,9 @@ public:
 
     App& app() const { return *app_; }
     const std::string& name() const { return name_; }
-    void setName(std::string n) { name_ = std::move(n); }
+    // The App keeps an index of names and one of tags for its lookups.
+    void setName(std::string n);
     const std::string& tag() const { return tag_; }
-    // The App keeps an index of tags for its tag lookups.
     void setTag(std::string t);
     static constexpr std::string_view kDefaultTag = "Untagged";
     bool CompareTag(std::string_view t) const { return tag_ == t; }

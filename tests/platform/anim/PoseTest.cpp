@@ -112,5 +112,18 @@ TEST_F(Mixer, StoppedClipsLeaveTheLastPoseAndAdditiveClipsAddTheirChange) {
     EXPECT_EQ(head->localPosition, Vector3(3, 1, 0)) << "the change is added to the rest pose once, not every frame";
 }
 
+TEST_F(Mixer, ATransformReplacedUnderTheSamePathIsPosedInsteadOfTheOldOne) {
+    anim->Play("walk");
+    app.frame(0.02f);
+    EXPECT_NEAR(pitch(leg), 20, 0.1f);
+    app.Destroy(leg->gameObject());
+    app.frame(0.02f);
+    Transform& newLeg = app.createObject("LegL", model).transform();
+    app.frame(0.02f);
+    EXPECT_NEAR(pitch(&newLeg), 20, 0.1f);
+    EXPECT_NE(mixer->pose().find("LegL"), nullptr);
+    EXPECT_EQ(mixer->pose().bones().size(), 3u) << "the leg, the shoulder and the hand";
+}
+
 }  // namespace
 }  // namespace bm

@@ -213,6 +213,76 @@ TEST_F(LifecycleFixture, TagAndTypeLookupsFollowRetagsActivityAndDestructionInTr
     EXPECT_EQ(app.FindWithTag(GameObject::kDefaultTag), &copy);
 }
 
+TEST_F(LifecycleFixture, ACallThatEnablesOrDisablesOthersSeesThemAsAWalkOverEveryComponentWould) {
+    // Made in the order z, a, b, c; a's Update switches the others. One made earlier than a and
+    // enabled by it waits for the next frame, one made later is called in the same pass, and a
+    // disabled one is passed over, without a's own call running twice.
+    struct Switcher : HookRecorder {
+        using HookRecorder::HookRecorder;
+        std::vector<Component*> enable, disable;
+        void Update() override {
+            HookRecorder::Update();
+            for (Component* c : enable) c->setEnabled(true);
+            for (Component* c : disable) c->setEnabled(false);
+            enable.clear();
+            disable.clear();
+        }
+    };
+    auto& z = app.createObject("z").AddComponent<HookRecorder>(&out, "z");
+    auto& a = app.createObject("a").AddComponent<Switcher>(&out, "a");
+    auto& b = app.createObject("b").AddComponent<HookRecorder>(&out, "b");
+    auto& c = app.createObject("c").AddComponent<HookRecorder>(&out, "c");
+    app.frame(0.1f);
+    z.setEnabled(false);
+    c.setEnabled(false);
+    app.frame(0.1f);
+    take();
+
+    a.enable = {&z, &c};
+    a.disable = {&b};
+    app.frame(0.1f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"a.Update", "z.OnEnable", "c.OnEnable", "b.OnDisable", "c.Update",
+                                                "z.LateUpdate", "a.LateUpdate", "c.LateUpdate"}));
+    app.Destroy(c);
+    a.disable = {&z};
+    app.frame(0.1f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"z.Update", "a.Update", "z.OnDisable", "c.Update", "a.LateUpdate",
+                                                "c.LateUpdate", "c.OnDisable", "c.OnDestroy"}));
+    app.frame(0.1f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"a.Update", "a.LateUpdate"}));
+    EXPECT_EQ(app.componentCount(), 4u - 1u);
+}
+
+TEST_F(LifecycleFixture, FindByNameFollowsRenamesActivityAndDestructionInTreeOrder) {
+    GameObject& first = app.createObject("first");
+    GameObject& second = app.createObject("Button");
+    GameObject& child = app.createObject("Button", &first);  // the walk meets it before second
+    EXPECT_EQ(app.Find("Button"), &child);
+    first.SetActive(false);
+    EXPECT_EQ(app.Find("Button"), &second);
+    first.SetActive(true);
+    child.setName("Label");
+    EXPECT_EQ(app.Find("Button"), &second);
+    EXPECT_EQ(app.Find("Label"), &child);
+    app.Destroy(second);
+    EXPECT_EQ(app.Find("Button"), nullptr) << "an object on its way out is not found";
+    app.frame(0.1f);
+    EXPECT_EQ(app.Find("Button"), nullptr);
+    EXPECT_EQ(app.Instantiate(child).name(), "Label");
+    EXPECT_EQ(app.Find("Label"), &child) << "the copy is a root after the original's parent";
+
+    // Many objects of one name, and then a few: the first in the tree is found all the same.
+    std::vector<GameObject*> many;
+    for (int i = 0; i < 40; ++i) many.push_back(&app.createObject("Crate"));
+    GameObject& nested = app.createObject("Crate", many[30]);
+    for (std::size_t i = 0; i < 10; ++i) many[i]->SetActive(false);
+    EXPECT_EQ(app.Find("Crate"), many[10]);
+    for (std::size_t i = 10; i < 30; ++i) many[i]->setName("Box");
+    EXPECT_EQ(app.Find("Crate"), many[30]);
+    many[30]->setName("Box");
+    EXPECT_EQ(app.Find("Crate"), &nested);
+}
+
 TEST_F(LifecycleFixture, ReparentingKeepsTheWorldPoseAndFollowsTheNewParentsActiveState) {
     GameObject& a = app.createObject("a");
     GameObject& b = app.createObject("b");
